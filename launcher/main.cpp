@@ -1,0 +1,113 @@
+// The launcher: find our own file, derive the program under .libs, prepare
+// its environment, start it with our arguments and end with its status.
+#include "launch_config.h"
+#include "launcher.h"
+
+#include "../locate/locate.h"
+#include "../platform/platform.h"
+#include "../support/support.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const char sk_prefix[] = "--sk-";
+
+// Turns every backslash into a slash, in place.
+static void forward_slashes(char *s)
+{
+    for (; *s; s++)
+        if (*s == '\\')
+            *s = '/';
+}
+
+int main(int argc, char **argv)
+{
+    const char *tag = sk_config.source_tag;
+
+    program_name = must_strdup(path_base(argv[0]));
+
+    char **newargz = (char **)must_alloc((size_t)(argc + 1) * sizeof(char *));
+    int n = 0;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "--sk-dump-script") == 0) {
+            sk_os_binary_stdout();
+            if (write_script_text(stdout) != 0)
+                fatal_exit(tag, __LINE__, "couldn't write the script: %s",
+                           display_str(strerror(errno)));
+            return 0;
+        }
+        if (strcmp(arg, "--sk-debug") == 0) {
+            debug_enabled = 1;
+            continue;
+        }
+        if (strncmp(arg, sk_prefix, sizeof sk_prefix - 1) == 0)
+            fatal_exit(tag, __LINE__, "unrecognized %s option: '%s'", sk_prefix, arg);
+        newargz[++n] = must_strdup(arg);
+    }
+    newargz[n + 1] = NULL;
+
+    debug_note(tag, __LINE__, "stagekit wrapper (Velk stagekit) 2.4.2\n");
+    debug_note(tag, __LINE__, "(main) argv[0]: %s\n", argv[0]);
+    debug_note(tag, __LINE__, "(main) program_name: %s\n", program_name);
+
+    char *found = find_executable(argv[0]);
+    if (!found)
+        fatal_exit(tag, __LINE__, "couldn't find %s", argv[0]);
+    debug_note(tag, __LINE__, "(main) found exe (before symlink chase) at: %s\n", found);
+
+    char *path = resolve_symlinks(found);
+    debug_note(tag, __LINE__, "(main) found exe (after symlink chase) at: %s\n", path);
+    free(found);
+
+    // path becomes the directory D (with its trailing separator), N our own
+    // name, always ending in ".exe".
+    char *own0 = must_strdup(path_base(path));
+    drop_suffix(path, own0);
+    char *dir = path;
+    drop_suffix(own0, ".exe");
+    char *own = sk_concat(own0, ".exe", 1);
+    free(own0);
+
+    char *target0 = must_strdup(path_base(sk_config.target_program));
+    drop_suffix(target0, ".exe");
+    char *target = sk_concat(target0, ".exe", 1);
+    free(target0);
+    debug_note(tag, __LINE__, "(main) stagekit target name: %s\n", target);
+
+    size_t dlen = strlen(dir);
+    newargz[0] = (char *)must_alloc(dlen + strlen(own) + 7);
+    memcpy(newargz[0], dir, dlen);
+    memcpy(newargz[0] + dlen, ".libs/", 7);
+    char *libs_dir = must_strdup(newargz[0]);
+    strcat(newargz[0], own);
+    char *sk_argv_zero = sk_concat(libs_dir, target, 1);
+    free(libs_dir);
+
+    forward_slashes(newargz[0]);
+    forward_slashes(sk_argv_zero);
+
+    free(target);
+    free(dir);
+    free(own);
+
+    sk_setenv("BIN_SH", "xpg4");
+    sk_setenv("DUALCASE", "1");
+    sk_update_exe_path(sk_config.exe_path_var, sk_config.exe_path_value);
+    sk_update_lib_path(sk_config.lib_path_var, sk_config.lib_path_value);
+
+    debug_note(tag, __LINE__, "(main) sk_argv_zero: %s\n", display_str(sk_argv_zero));
+    for (int i = 0; i <= n; i++)
+        debug_note(tag, __LINE__, "(main) newargz[%d]: %s\n", i, display_str(newargz[i]));
+
+    char **child_argv = sk_spawn_joins_args ? quote_spawn_args(newargz) : newargz;
+    int status = sk_os_spawn_wait(sk_argv_zero, child_argv);
+    if (status == -1) {
+        debug_note(tag, __LINE__, "(main) failed to launch target \"%s\": %s\n", sk_argv_zero,
+                   display_str(strerror(errno)));
+        return 127;
+    }
+    return status;
+}

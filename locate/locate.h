@@ -1,0 +1,26 @@
+// Self-location and the search-path environment of the child.
+#ifndef SK_LOCATE_H
+#define SK_LOCATE_H
+
+// 1 when path names an existing object whose owner may execute it, else 0.
+int check_executable(const char *path);
+
+// The launcher's own file, found from the name it was started under: the
+// name itself when absolute, then each element of PATH (names without '/'),
+// then the current directory. A name without ".exe" is also tried with it.
+// Returns a new string, or null when nothing passes.
+char *find_executable(const char *name);
+
+// A new copy of path (no links to follow on this design); null for null.
+char *resolve_symlinks(const char *path);
+
+// Sets name=value in the process environment, which the child inherits.
+// A failure is silent; neither argument may be null.
+void sk_setenv(const char *name, const char *value);
+
+// Put value in front of the variable's content; nothing when the name or the
+// value is null or empty. The exe form also strips trailing separators.
+void sk_update_exe_path(const char *name, const char *value);
+void sk_update_lib_path(const char *name, const char *value);
+
+#endif

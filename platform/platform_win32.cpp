@@ -1,0 +1,45 @@
+// The Windows side: the msvcrt calls, nothing else.
+#include "platform.h"
+
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The start-up code must hand main the arguments as typed: no wildcard
+// expansion ("*" stays "*").
+extern "C" int _dowildcard = 0;
+
+const char sk_list_sep = ';';
+const int sk_spawn_joins_args = 1;
+
+void sk_os_binary_stdout(void)
+{
+    _setmode(1, _O_BINARY);
+}
+
+int sk_os_spawn_wait(const char *path, char *const *argv)
+{
+    return (int)_spawnv(_P_WAIT, path, (const char *const *)argv);
+}
+
+int sk_os_putenv(char *entry)
+{
+    return _putenv(entry);
+}
+
+char *sk_os_getcwd(char *buf, int size)
+{
+    return _getcwd(buf, size);
+}
+
+int sk_os_owner_may_execute(const char *path)
+{
+    struct _stat64 st;
+    if (_stat64(path, &st) < 0)
+        return 0;
+    return (st.st_mode & 0x40) != 0;
+}

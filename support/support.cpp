@@ -1,0 +1,108 @@
+// The assertion in drop_suffix is part of the contract: keep it in every build.
+#undef NDEBUG
+#include "support.h"
+
+#include "../launcher/launch_config.h"
+
+#include <assert.h>
+#include <ctype.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+const char *program_name = "stagekit-wrapper";
+int debug_enabled = 0;
+
+void debug_note(const char *tag, int line, const char *fmt, ...)
+{
+    if (!debug_enabled)
+        return;
+    fprintf(stderr, "%s:%s:%d: ", program_name, tag, line);
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+}
+
+void fatal_exit(const char *tag, int line, const char *fmt, ...)
+{
+    fprintf(stderr, "%s:%s:%d: %s: ", program_name, tag, line, "FATAL");
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    fputs(".\n", stderr);
+    exit(1);
+}
+
+const char *display_str(const char *s)
+{
+    return s ? s : "(null)";
+}
+
+const char *display_path(const char *s)
+{
+    if (!s)
+        return "(null)";
+    return s[0] ? s : "(empty)";
+}
+
+void *must_alloc(size_t size)
+{
+    void *p = malloc(size);
+    if (!p)
+        fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+    return p;
+}
+
+char *must_strdup(const char *s)
+{
+    if (!s)
+        return NULL;
+    size_t n = strlen(s) + 1;
+    char *copy = (char *)must_alloc(n);
+    memcpy(copy, s, n);
+    return copy;
+}
+
+const char *path_base(const char *path)
+{
+    const char *start = path;
+    if (isalpha((unsigned char)path[0]) && path[1] == ':')
+        start += 2;
+    for (const char *p = start; *p; p++)
+        if (*p == '/' || *p == '\\')
+            start = p + 1;
+    return start;
+}
+
+void drop_suffix(char *str, const char *pat)
+{
+    assert(str != NULL);
+    assert(pat != NULL);
+    size_t n = strlen(str);
+    size_t m = strlen(pat);
+    if (n < m)
+        return;
+    if (memcmp(str + n - m, pat, m) == 0)
+        str[n - m] = '\0';
+}
+
+char *sk_concat(const char *base, const char *added, int to_end)
+{
+    if (!base || !base[0])
+        return must_strdup(added);
+    int nb = (int)strlen(base);
+    int na = (int)strlen(added);
+    char *out = (char *)must_alloc((size_t)(nb + na + 1));
+    if (to_end) {
+        memcpy(out, base, (size_t)nb);
+        memcpy(out + nb, added, (size_t)na);
+    } else {
+        memcpy(out, added, (size_t)na);
+        memcpy(out + na, base, (size_t)nb);
+    }
+    out[nb + na] = '\0';
+    return out;
+}

@@ -1,0 +1,46 @@
+// Diagnostics, display substitutes, allocation, and the routines over names
+// and paths that the rest of the launcher stands on.
+#ifndef SK_SUPPORT_H
+#define SK_SUPPORT_H
+
+#include <stddef.h>
+
+// The launcher's name as every diagnostic shows it; main replaces the
+// initial constant with the last component of argv[0].
+extern const char *program_name;
+// Set by "--sk-debug"; debug_note writes only while it is non-zero.
+extern int debug_enabled;
+
+// Writes "program_name:tag:line: " and the formatted message to standard
+// error, only while debug_enabled is set. The format brings its own line end.
+void debug_note(const char *tag, int line, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Writes "program_name:tag:line: FATAL: ", the message and ".\n" to standard
+// error and ends the process with status 1.
+[[noreturn]] void fatal_exit(const char *tag, int line, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// s, or "(null)" for null.
+const char *display_str(const char *s);
+// s, "(null)" for null, "(empty)" for an empty string.
+const char *display_path(const char *s);
+
+// A new block of size bytes, not cleared; ends the process when there is none.
+void *must_alloc(size_t size);
+// A new copy of s, or null for null.
+char *must_strdup(const char *s);
+
+// The position inside path where its last component begins: after an optional
+// drive prefix ("C:") and after the last '/' or '\'. No copy.
+const char *path_base(const char *path);
+
+// Cuts str in place just before pat when str ends with it (bytes compared
+// exactly); otherwise leaves it alone. Neither may be null (asserted).
+void drop_suffix(char *str, const char *pat);
+
+// A new string: base then added when to_end is non-zero, added then base when
+// it is 0; a copy of added alone when base is null or empty.
+char *sk_concat(const char *base, const char *added, int to_end);
+
+#endif
