@@ -1,0 +1,22 @@
+#!/bin/sh
+# Builds what is needed and runs every suite of both trees; exits non-zero
+# on any failure.
+set -eu
+cd "$(dirname "$0")"
+./build.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+prefix="$PWD/build/windows/wineprefix"
+
+# A warm wineserver makes each wine start cost milliseconds instead of
+# seconds. Only the server of this prefix is started and stopped.
+WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p
+stop_wine() { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+
+status=0
+for tree in native windows; do
+  echo "test.sh: suites of build/$tree"
+  ctest --test-dir "build/$tree" --output-on-failure -j "$jobs" || status=1
+done
+exit $status
