@@ -1,0 +1,234 @@
+#include "fuzz_checks.h"
+
+#include "win_split.h"
+
+#include "launcher/launcher.h"
+#include "support/support.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SK_HAVE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SK_HAVE_ASAN 1
+#endif
+#endif
+
+#ifdef SK_HAVE_ASAN
+// The exact size that was asked of malloc; only the sanitizer's allocator
+// keeps it.
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void *p);
+#endif
+
+// Empty when p is a block of exactly size bytes, or when that cannot be told.
+static std::string block_size_mismatch(const void *p, size_t size)
+{
+#ifdef SK_HAVE_ASAN
+    size_t got = __sanitizer_get_allocated_size(p);
+    if (got != size)
+        return "block of " + std::to_string(got) + " bytes, expected " + std::to_string(size);
+#else
+    (void)p;
+    (void)size;
+#endif
+    return "";
+}
+
+static std::string show(const std::string &s)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            out += (char)c;
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out + "\"";
+}
+
+static std::string show(const std::vector<std::string> &v)
+{
+    std::string out = "{";
+    for (size_t i = 0; i < v.size(); i++)
+        out += (i ? ", " : "") + show(v[i]);
+    return out + "}";
+}
+
+static bool is_special_byte(unsigned char c)
+{
+    return c == '"' || c == '\\' || c == ' ' || (c >= 0x01 && c <= 0x1f);
+}
+
+std::string check_quote_input(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> strs;
+    if (size > 0) {
+        std::string cur;
+        for (size_t i = 0; i < size; i++) {
+            if (data[i] == 0) {
+                strs.push_back(cur);
+                cur.clear();
+            } else {
+                cur += (char)data[i];
+            }
+        }
+        strs.push_back(cur);
+    }
+
+    const size_t n = strs.size();
+    std::vector<char *> argv(n + 1, nullptr);
+    for (size_t i = 0; i < n; i++)
+        argv[i] = strdup(strs[i].c_str());
+    const std::vector<char *> argv_before = argv;
+
+    char **out = quote_spawn_args(argv.data());
+
+    std::string err;
+    if (out[n] != nullptr)
+        err = "the vector is not closed by a null slot";
+    if (err.empty())
+        err = block_size_mismatch(out, (n + 1) * sizeof(char *));
+    std::string line;
+    for (size_t i = 0; i < n && err.empty(); i++) {
+        const std::string &s = strs[i];
+        bool special = s.empty();
+        for (unsigned char c : s)
+            special |= is_special_byte(c);
+        if (!special && out[i] != argv[i])
+            err = "slot " + std::to_string(i) + " " + show(s) + " was copied";
+        else if (special && out[i] == argv[i])
+            err = "slot " + std::to_string(i) + " " + show(s) + " was not copied";
+        else if (special)
+            err = block_size_mismatch(out[i], strlen(out[i]) + 1);
+        if (err.empty())
+            line += (i ? " " : "") + std::string(out[i]);
+    }
+    if (err.empty() && argv != argv_before)
+        err = "the input vector changed";
+    for (size_t i = 0; i < n && err.empty(); i++)
+        if (strs[i] != argv[i])
+            err = "input string " + std::to_string(i) + " changed";
+
+    if (err.empty()) {
+        win_split_result back = win_split_args(line);
+        if (back.args != strs)
+            err = show(strs) + " quoted as " + show(line) + " splits into " + show(back.args);
+        else if (back.ambiguous)
+            err = show(line) + " needs a doubled quote inside a quoted stretch";
+    }
+    // The program name is read by its own rules; for names that a path can
+    // be (no quote, no backslash: slot 0 has slashes only) they must agree.
+    if (err.empty() && n > 0 && strs[0].find_first_of("\"\\") == std::string::npos) {
+        std::string rest;
+        std::string name = win_split_program_name(line, &rest);
+        std::vector<std::string> tail(strs.begin() + 1, strs.end());
+        if (name != strs[0] || win_split_args(rest).args != tail)
+            err = show(line) + " gives the program name " + show(name);
+    }
+
+    for (size_t i = 0; i < n; i++) {
+        if (out[i] != argv[i])
+            free(out[i]);
+        free(argv[i]);
+    }
+    free(out);
+    return err;
+}
+
+static bool ascii_letter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Runs drop_suffix on a copy of str and answers a mismatch with expected.
+static std::string check_drop(const std::string &str, const std::string &pat,
+                              const std::string &expected)
+{
+    std::vector<char> buf(str.begin(), str.end());
+    buf.push_back('\0');
+    // The block keeps its size: room beyond the string must stay untouched.
+    buf.push_back('#');
+    std::vector<char> pat_buf(pat.begin(), pat.end());
+    pat_buf.push_back('\0');
+    drop_suffix(buf.data(), pat_buf.data());
+    std::string err;
+    std::string got(buf.data());
+    if (got != expected)
+        err = "drop_suffix(" + show(str) + ", " + show(pat) + ") gave " + show(got);
+    // Only the byte that becomes the new end may change.
+    for (size_t i = 0; i < str.size() && err.empty(); i++)
+        if (buf[i] != str[i] && !(i == expected.size() && buf[i] == '\0'))
+            err = "drop_suffix(" + show(str) + ", " + show(pat) + ") changed byte " + std::to_string(i);
+    if (err.empty() && (buf[str.size()] != '\0' || buf[str.size() + 1] != '#'))
+        err = "drop_suffix(" + show(str) + ", " + show(pat) + ") wrote past the string";
+    if (err.empty() && std::string(pat_buf.data()) != pat)
+        err = "drop_suffix changed its suffix argument";
+    return err;
+}
+
+std::string check_paths_input(const uint8_t *data, size_t size)
+{
+    const unsigned char ctl = size > 0 ? data[0] : 0;
+    const int flag = size > 1 ? (signed char)data[1] : 0;
+    std::string rest;
+    if (size > 2)
+        rest.assign((const char *)data + 2, size - 2);
+    size_t nul = rest.find('\0');
+    const std::string a = rest.substr(0, nul);
+    std::string b;
+    if (nul != std::string::npos) {
+        b = rest.substr(nul + 1);
+        b = b.substr(0, b.find('\0'));
+    }
+
+    // path_base: past a drive prefix (an ASCII letter and ':' as the first
+    // two bytes) and past the last '/' or '\'.
+    size_t base = (a.size() >= 2 && ascii_letter((unsigned char)a[0]) && a[1] == ':') ? 2 : 0;
+    size_t sep = a.find_last_of("/\\");
+    if (sep != std::string::npos && sep + 1 > base)
+        base = sep + 1;
+    const char *pb = path_base(a.c_str());
+    if (pb != a.c_str() + base)
+        return "path_base(" + show(a) + ") gave " + show(std::string(pb)) + ", expected " +
+               show(a.substr(base));
+
+    std::string expected = a;
+    if (a.size() >= b.size() && a.compare(a.size() - b.size(), b.size(), b) == 0)
+        expected = a.substr(0, a.size() - b.size());
+    std::string err = check_drop(a, b, expected);
+    // Suffixes that do match, which random bytes rarely give: a tail of a,
+    // and the last component, which leaves the directory with its separator.
+    size_t k = ctl % (a.size() + 1);
+    if (err.empty())
+        err = check_drop(a, a.substr(k), a.substr(0, k));
+    if (err.empty())
+        err = check_drop(a, a.substr(base), a.substr(0, base));
+    if (!err.empty())
+        return err;
+
+    const bool null_base = ctl & 1;
+    const char *base_arg = null_base ? nullptr : a.c_str();
+    std::string want;
+    if (null_base || a.empty())
+        want = b;
+    else
+        want = flag ? a + b : b + a;
+    char *got = sk_concat(base_arg, b.c_str(), flag);
+    if (got == base_arg || got == b.c_str())
+        err = "sk_concat returned one of its arguments";
+    else if (std::string(got) != want)
+        err = "sk_concat(" + (null_base ? std::string("null") : show(a)) + ", " + show(b) + ", " +
+              std::to_string(flag) + ") gave " + show(std::string(got)) + ", expected " + show(want);
+    else
+        err = block_size_mismatch(got, want.size() + 1);
+    if (got != base_arg && got != b.c_str())
+        free(got);
+    return err;
+}

@@ -1,0 +1,23 @@
+// The checks that the fuzz targets run on each input, shared with the
+// replay of the committed corpus in the ordinary test trees. Each answers
+// the empty string when every check holds, else what went wrong.
+#ifndef SK_FUZZ_CHECKS_H
+#define SK_FUZZ_CHECKS_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string>
+
+// The input is an argument vector: its strings separated by NUL bytes (no
+// input, no strings). The quoted vector, joined with single spaces as
+// _spawnv joins it, must split back into exactly those strings; a string
+// with no byte that the splitting treats specially comes back as the same
+// pointer, every other one as a new block of exactly its length.
+std::string check_quote_input(const uint8_t *data, size_t size);
+
+// Byte 0 chooses variants, byte 1 is the order flag of sk_concat, the rest
+// holds two strings a and b separated by a NUL. path_base, drop_suffix and
+// sk_concat must give their stated results on them.
+std::string check_paths_input(const uint8_t *data, size_t size);
+
+#endif
