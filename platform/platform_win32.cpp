@@ -2,10 +2,12 @@
 #include "platform.h"
 
 #include <direct.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -21,8 +23,21 @@ void sk_os_binary_stdout(void)
     _setmode(1, _O_BINARY);
 }
 
+// The longest command line that CreateProcess takes, its NUL included.
+enum { cmdline_limit = 32767 };
+
 int sk_os_spawn_wait(const char *path, char *const *argv)
 {
+    // Windows refuses a longer line, but wine's runtime cuts it short and
+    // starts the program with its last arguments mangled: refuse it here,
+    // the same everywhere. _spawnv joins the strings with single spaces.
+    size_t len = 0;
+    for (char *const *a = argv; *a; a++)
+        len += strlen(*a) + 1;
+    if (len > cmdline_limit) {
+        errno = E2BIG;
+        return -1;
+    }
     return (int)_spawnv(_P_WAIT, path, (const char *const *)argv);
 }
 
