@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds what is needed and runs every suite of both trees; exits non-zero
+# Builds what is needed and runs every suite of both trees, then the same
+# suites natively under the sanitizers and the fuzz targets; exits non-zero
 # on any failure.
 set -eu
 cd "$(dirname "$0")"
@@ -8,15 +9,52 @@ cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 prefix="$PWD/build/windows/wineprefix"
 
+# The sanitizer and fuzz trees serve the tests alone, so they are built here.
+for tree in sanitize fuzz; do
+  [ -f "build/$tree/build.ninja" ] || cmake --preset "$tree" >/dev/null
+  cmake --build --preset "$tree" -j "$jobs"
+done
+
 # A warm wineserver makes each wine start cost milliseconds instead of
 # seconds. Only the server of this prefix is started and stopped.
 WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p
 stop_wine() { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
+# The first program under a new server starts wine's own services, which
+# keep the standard streams they inherit open until the server ends; a test
+# whose output ctest reads would never end. They inherit /dev/null instead.
+WINEPREFIX=$prefix WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
 
 status=0
 for tree in native windows; do
   echo "test.sh: suites of build/$tree"
   ctest --test-dir "build/$tree" --output-on-failure -j "$jobs" || status=1
 done
+
+# The launcher keeps some blocks until it ends on purpose (newargz,
+# sk_argv_zero, an environment entry that a later putenv replaced), so leak
+# detection is off. Every other report halts the process with status 86 and
+# is also written under build/sanitize/reports, so that one in a process
+# whose status no test reads still fails the run.
+echo "test.sh: suites of build/sanitize (AddressSanitizer, UndefinedBehaviorSanitizer)"
+reports="$PWD/build/sanitize/reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:exitcode=86:log_path=$reports/asan" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:log_path=$reports/ubsan" \
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
+for report in "$reports"/*; do
+  [ -e "$report" ] || continue
+  echo "test.sh: sanitizer report $report:" >&2
+  cat "$report" >&2
+  status=1
+done
+
+# Each target runs for a bounded time; any crash or mismatch fails it and
+# leaves the input in build/fuzz/tests/fuzz.
+echo "test.sh: fuzz targets of build/fuzz"
+ctest --test-dir build/fuzz --output-on-failure -j "$jobs" || status=1
+awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+     /^stat::number_of_executed_units:/ { print "test.sh: " name ": " $2 " executions" }' \
+  build/fuzz/Testing/Temporary/LastTest.log
 exit $status

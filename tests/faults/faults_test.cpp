@@ -349,11 +349,11 @@ void check_run(const fault_case &c, const run_request &req, const run_result &re
 }
 
 #ifndef _WIN32
+// The sanitizer's allocator cannot be preloaded over: the sanitized tree
+// leaves these rows out.
+#ifndef SK_SANITIZED
 void each_allocation(const fault_case &c, run_request req)
 {
-#ifdef SK_SANITIZED
-    GTEST_SKIP() << "the sanitizer's allocator cannot be preloaded over";
-#endif
     std::string count_file = dirs->root + "/malloc-count";
     run_request count_req = req;
     count_req.env.push_back(std::string("LD_PRELOAD=") + SK_FAIL_MALLOC);
@@ -378,7 +378,8 @@ void each_allocation(const fault_case &c, run_request req)
         check_run(c, fail_req, res, n == 1 ? "stagekit-wrapper" : base_name(req.argv[0]));
     }
 }
-#endif
+#endif // SK_SANITIZED
+#endif // _WIN32
 
 class Faults : public ::testing::TestWithParam<fault_case> {
 #ifndef _WIN32
@@ -419,7 +420,7 @@ TEST_P(Faults, Case)
     c.prepare(req);
 #ifdef _WIN32
     ASSERT_LT(win_command_line(req.argv).size(), win_line_limit) << "the case itself is too long";
-#else
+#elif !defined(SK_SANITIZED)
     if (c.each_allocation) {
         each_allocation(c, req);
         return;
@@ -436,9 +437,14 @@ void PrintTo(const fault_case &c, std::ostream *os)
 std::vector<fault_case> cases_of_this_tree()
 {
     std::vector<fault_case> v;
-    for (const fault_case &c : cases)
+    for (const fault_case &c : cases) {
+#ifdef SK_SANITIZED
+        if (c.each_allocation)
+            continue;
+#endif
         if (c.trees & this_tree)
             v.push_back(c);
+    }
     return v;
 }
 
