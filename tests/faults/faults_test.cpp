@@ -81,13 +81,42 @@ std::string filler(size_t length)
 }
 
 #ifndef _WIN32
-// Directories that the native rows stand in; made once for the suite.
+// Directories that the native rows stand in; made once for the program.
 struct scratch {
     std::string root;
     std::string long_dir;   // deeper than 259 bytes
     std::string noexec_dir; // holds a copy of the launcher without the owner-execute bit
 };
 scratch *dirs;
+
+class scratch_env : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        char tmpl[] = "/tmp/sk-faults-XXXXXX";
+        dirs = new scratch;
+        dirs->root = mkdtemp(tmpl);
+        dirs->long_dir = dirs->root;
+        while (dirs->long_dir.size() <= 300)
+            dirs->long_dir += "/" + std::string(60, 'd');
+        fs::create_directories(dirs->long_dir);
+        dirs->noexec_dir = dirs->root + "/noexec";
+        fs::create_directories(dirs->noexec_dir);
+        std::string copy = dirs->noexec_dir + "/" + launcher_name;
+        fs::copy_file(launcher_path(), copy);
+        // Group and others may run it, the owner may not.
+        chmod(copy.c_str(), 0655);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(dirs->root);
+        delete dirs;
+        dirs = nullptr;
+    }
+};
+::testing::Environment *const scratch_registered =
+    ::testing::AddGlobalTestEnvironment(new scratch_env);
 #endif
 
 struct fault_case {
@@ -381,34 +410,7 @@ void each_allocation(const fault_case &c, run_request req)
 #endif // SK_SANITIZED
 #endif // _WIN32
 
-class Faults : public ::testing::TestWithParam<fault_case> {
-#ifndef _WIN32
-public:
-    static void SetUpTestSuite()
-    {
-        namespace fs = std::filesystem;
-        char tmpl[] = "/tmp/sk-faults-XXXXXX";
-        dirs = new scratch;
-        dirs->root = mkdtemp(tmpl);
-        dirs->long_dir = dirs->root;
-        while (dirs->long_dir.size() <= 300)
-            dirs->long_dir += "/" + std::string(60, 'd');
-        fs::create_directories(dirs->long_dir);
-        dirs->noexec_dir = dirs->root + "/noexec";
-        fs::create_directories(dirs->noexec_dir);
-        std::string copy = dirs->noexec_dir + "/" + launcher_name;
-        fs::copy_file(launcher_path(), copy);
-        // Group and others may run it, the owner may not.
-        chmod(copy.c_str(), 0655);
-    }
-    static void TearDownTestSuite()
-    {
-        std::filesystem::remove_all(dirs->root);
-        delete dirs;
-        dirs = nullptr;
-    }
-#endif
-};
+class Faults : public ::testing::TestWithParam<fault_case> {};
 
 TEST_P(Faults, Case)
 {
@@ -428,6 +430,27 @@ TEST_P(Faults, Case)
 #endif
     check_run(c, req, run_program(req), base_name(req.argv[0]));
 }
+
+#ifndef _WIN32
+// The two reads of the current directory are two call statements, and each
+// fatal line names its own.
+TEST(FaultsGetcwd, EachFailureNamesItsOwnLine)
+{
+    std::vector<std::string> lines;
+    for (const char *path : {"PATH=/nonexistent", "PATH=:/nonexistent"}) {
+        run_request req;
+        req.program = launcher_path();
+        req.argv = {launcher_name};
+        req.cwd = dirs->long_dir;
+        req.env = {path};
+        run_result res = run_program(req);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(res.err, m, std::regex(":([0-9]+): FATAL: getcwd"))) << res.err;
+        lines.push_back(m[1]);
+    }
+    EXPECT_NE(lines[0], lines[1]);
+}
+#endif
 
 void PrintTo(const fault_case &c, std::ostream *os)
 {
