@@ -13,7 +13,6 @@
 #ifndef _WIN32
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
