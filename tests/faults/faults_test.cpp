@@ -257,7 +257,27 @@ const fault_case cases[] = {
          r.sigpipe_ignored = true;
      },
      1, 0, false, "%Fcouldn't write the script: Broken pipe\\.\n"},
+    {"the dump with no standard output at all: the failed write is reported", native,
+     [](run_request &r) {
+         add_args(r, {"--sk-dump-script"});
+         r.out = out_to::closed;
+     },
+     1, 0, false, "%Fcouldn't write the script: Bad file descriptor\\.\n"},
 #endif
+    // Failed writes to standard error go unnoticed, and change nothing else.
+    {"the debug trace to a full device: the program runs, its status passes", both,
+     [](run_request &r) {
+         add_args(r, {"--sk-debug", "a"});
+         r.err_to_full_device = true;
+         r.env = {"PROBE_EXIT=3"};
+     },
+     3, 0, true, ""},
+    {"a fatal line to a full device: status 1 all the same", both,
+     [](run_request &r) {
+         add_args(r, {"--sk-bogus"});
+         r.err_to_full_device = true;
+     },
+     1, 0, false, ""},
     {"the dump to a closed pipe: the failed write is reported, status 1", windows,
      [](run_request &r) {
          add_args(r, {"--sk-dump-script"});

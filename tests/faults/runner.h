@@ -11,6 +11,7 @@ enum class out_to {
     file,        // captured into run_result::out
     full_device, // a device on which every write fails for want of space
     closed_pipe, // a pipe whose reading end is already closed
+    closed,      // natively: no descriptor 1 at all
 };
 
 struct run_request {
@@ -23,6 +24,7 @@ struct run_request {
     // Changes to the test's environment: "NAME=value" sets, "NAME" removes.
     std::vector<std::string> env;
     out_to out = out_to::file;
+    bool err_to_full_device = false; // standard error goes where no write succeeds
     // Natively the child starts with SIGPIPE at its default action unless
     // this asks for it to be ignored (an ignored signal is inherited).
     bool sigpipe_ignored = false;

@@ -91,8 +91,14 @@ run_result run_program(const run_request &req)
             posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
         }
         break;
+    case out_to::closed:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
     }
-    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    if (req.err_to_full_device)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/full", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
     if (!req.cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, req.cwd.c_str());
 

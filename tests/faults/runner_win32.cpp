@@ -74,7 +74,10 @@ run_result run_program(const run_request &req)
 {
     run_result r;
     HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING, 0);
-    HANDLE err = temp_file();
+    // wine hands a Z: path of a POSIX device straight to the device.
+    HANDLE err = req.err_to_full_device
+                     ? inheritable_file("Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING, 0)
+                     : temp_file();
     HANDLE out = INVALID_HANDLE_VALUE;
     bool capture = false;
     switch (req.out) {
@@ -83,7 +86,6 @@ run_result run_program(const run_request &req)
         capture = true;
         break;
     case out_to::full_device:
-        // wine hands a Z: path of a POSIX device straight to the device.
         out = inheritable_file("Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING, 0);
         break;
     case out_to::closed_pipe: {
@@ -95,8 +97,10 @@ run_result run_program(const run_request &req)
             out = INVALID_HANDLE_VALUE;
         break;
     }
+    case out_to::closed:
+        break;
     }
-    if (out == INVALID_HANDLE_VALUE) {
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
         r.error = "no handle for standard output";
         CloseHandle(in);
         CloseHandle(err);
@@ -124,7 +128,8 @@ run_result run_program(const run_request &req)
         r.status = (int)code;
         if (capture)
             r.out = read_all(out);
-        r.err = read_all(err);
+        if (!req.err_to_full_device)
+            r.err = read_all(err);
     } else {
         r.error = "CreateProcess failed with error " + std::to_string(GetLastError());
     }
