@@ -66,15 +66,15 @@ struct launch {
 
 child_result run(const launch &l)
 {
-    child_spec spec;
-    spec.program = l.file;
-    spec.argv = {l.argv0 ? *l.argv0 : l.file};
-    spec.argv.insert(spec.argv.end(), l.args.begin(), l.args.end());
-    spec.cwd = l.cwd.empty() ? launcher_dir() : l.cwd;
-    spec.env = l.env ? *l.env : base_env(system_path());
-    spec.out = l.out;
-    spec.out_file = l.out_file;
-    child_result r = run_child(spec);
+    child_request req;
+    req.program = l.file;
+    req.argv = {l.argv0 ? *l.argv0 : l.file};
+    req.argv.insert(req.argv.end(), l.args.begin(), l.args.end());
+    req.cwd = l.cwd.empty() ? launcher_dir() : l.cwd;
+    req.env = l.env ? *l.env : base_env(system_path());
+    req.out = l.out;
+    req.out_file = l.out_file;
+    child_result r = run_child(req);
     EXPECT_TRUE(r.started) << r.error;
     return r;
 }
@@ -209,15 +209,15 @@ TEST(Launch, RawCommandLinesSplitByTheRuntime)
     const std::string name = "probe_alder";
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
-        child_spec spec;
-        spec.program = launcher_file(name);
-        spec.command_line = spec.program + c.tail;
-        spec.cwd = launcher_dir();
-        spec.env = base_env(system_path());
-        child_result r = run_child(spec);
+        child_request req;
+        req.program = launcher_file(name);
+        req.command_line = req.program + c.tail;
+        req.cwd = launcher_dir();
+        req.env = base_env(system_path());
+        child_result r = run_child(req);
         ASSERT_TRUE(r.started) << r.error;
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(report_of(r).args, with_slot0(slot0_for(spec.program), c.args));
+        EXPECT_EQ(report_of(r).args, with_slot0(slot0_for(req.program), c.args));
     }
 }
 #endif
@@ -655,12 +655,12 @@ TEST(Launch, TypedAtTheConsole)
     };
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
-        child_spec spec;
-        spec.program = "C:\\windows\\system32\\cmd.exe";
-        spec.command_line = "cmd /c " + c.typed + " --sk-debug a \"b c\"";
-        spec.cwd = c.cwd;
-        spec.env = base_env(c.path);
-        child_result r = run_child(spec);
+        child_request req;
+        req.program = "C:\\windows\\system32\\cmd.exe";
+        req.command_line = "cmd /c " + c.typed + " --sk-debug a \"b c\"";
+        req.cwd = c.cwd;
+        req.env = base_env(c.path);
+        child_result r = run_child(req);
         ASSERT_TRUE(r.started) << r.error;
         EXPECT_EQ(r.status, 0);
         probe_report rep = report_of(r);
@@ -678,17 +678,17 @@ TEST(Launch, TypedAtTheConsole)
 TEST(Launch, ProgramNeedsItsLauncher)
 {
     const std::string name = "probe_alder";
-    child_spec spec;
-    spec.program = program_file(name);
-    spec.argv = {spec.program, "a"};
-    spec.cwd = scratch_dir();
-    spec.env = base_env(system_path());
-    child_result direct = run_child(spec);
+    child_request req;
+    req.program = program_file(name);
+    req.argv = {req.program, "a"};
+    req.cwd = scratch_dir();
+    req.env = base_env(system_path());
+    child_result direct = run_child(req);
     ASSERT_TRUE(direct.started) << direct.error;
     EXPECT_NE(direct.status, 0);
     EXPECT_EQ(direct.out.find("probe "), std::string::npos) << direct.out;
 
-    child_result r = run({launcher_file(name), {"a"}, std::nullopt, spec.cwd});
+    child_result r = run({launcher_file(name), {"a"}, std::nullopt, req.cwd});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(report_of(r).lib, "libprobe");
 }

@@ -16,10 +16,10 @@ namespace sk_test {
 enum class out_target {
     capture,     // a pipe read to its end into child_result::out
     closed_pipe, // a pipe whose read end is closed before the child starts
-    file,        // the file child_spec::out_file, opened for writing (truncated)
+    file,        // the file child_request::out_file, opened for writing (truncated)
 };
 
-struct child_spec {
+struct child_request {
     // The file to start. Windows: may be empty, then CreateProcess takes the
     // program from the command line's first token. POSIX: resolved by the
     // child after its change of directory, so an absolute path is safest.
@@ -47,9 +47,9 @@ struct child_result {
     std::string err;      // standard error bytes, always captured
 };
 
-// Starts the child that spec describes, with standard input on the null
+// Starts the child that req describes, with standard input on the null
 // device, reads its output, waits for it without a time limit and reports.
-child_result run_child(const child_spec &spec);
+child_result run_child(const child_request &req);
 
 // The Windows command line that the runtime's splitting turns back into
 // exactly args (args[0] included; a program name without double quotes).

@@ -70,7 +70,7 @@ std::vector<std::string> current_environment()
     return env;
 }
 
-child_result run_child(const child_spec &spec)
+child_result run_child(const child_request &req)
 {
     child_result r;
     int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -78,16 +78,16 @@ child_result run_child(const child_spec &spec)
     int out_w = -1;
     bool ok = in >= 0 && pipe2(err_p, O_CLOEXEC) == 0;
     if (ok) {
-        switch (spec.out) {
+        switch (req.out) {
         case out_target::capture:
         case out_target::closed_pipe:
             ok = pipe2(out_p, O_CLOEXEC) == 0;
             out_w = out_p[1];
-            if (spec.out == out_target::closed_pipe)
+            if (req.out == out_target::closed_pipe)
                 close_fd(out_p[0]);
             break;
         case out_target::file:
-            out_w = open(spec.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            out_w = open(req.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             ok = out_w >= 0;
             break;
         }
@@ -102,8 +102,8 @@ child_result run_child(const child_spec &spec)
         posix_spawn_file_actions_adddup2(&fa, in, 0);
         posix_spawn_file_actions_adddup2(&fa, out_w, 1);
         posix_spawn_file_actions_adddup2(&fa, err_p[1], 2);
-        if (!spec.cwd.empty())
-            posix_spawn_file_actions_addchdir_np(&fa, spec.cwd.c_str());
+        if (!req.cwd.empty())
+            posix_spawn_file_actions_addchdir_np(&fa, req.cwd.c_str());
         // The child starts with the signal handling of a fresh process,
         // whatever the test runner set for itself (SIGPIPE above all).
         posix_spawnattr_t attr;
@@ -115,9 +115,9 @@ child_result run_child(const child_spec &spec)
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &dfl);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        std::vector<char *> argv = c_vector(spec.argv);
-        std::vector<char *> envp = c_vector(spec.env);
-        int rc = posix_spawn(&pid, spec.program.c_str(), &fa, &attr, argv.data(), envp.data());
+        std::vector<char *> argv = c_vector(req.argv);
+        std::vector<char *> envp = c_vector(req.env);
+        int rc = posix_spawn(&pid, req.program.c_str(), &fa, &attr, argv.data(), envp.data());
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0) {

@@ -51,7 +51,7 @@ std::vector<std::string> current_environment()
     return env;
 }
 
-child_result run_child(const child_spec &spec)
+child_result run_child(const child_request &req)
 {
     child_result r;
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
@@ -60,7 +60,7 @@ child_result run_child(const child_spec &spec)
     HANDLE out_r = NULL, out_w = NULL, err_r = NULL, err_w = NULL;
     bool ok = in != INVALID_HANDLE_VALUE && child_pipe(&err_r, &err_w);
     if (ok) {
-        switch (spec.out) {
+        switch (req.out) {
         case out_target::capture:
             ok = child_pipe(&out_r, &out_w);
             break;
@@ -69,7 +69,7 @@ child_result run_child(const child_spec &spec)
             close_handle(out_r);
             break;
         case out_target::file:
-            out_w = CreateFileA(spec.out_file.c_str(), GENERIC_WRITE,
+            out_w = CreateFileA(req.out_file.c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
             ok = out_w != INVALID_HANDLE_VALUE;
@@ -77,14 +77,14 @@ child_result run_child(const child_spec &spec)
         }
     }
 
-    std::string cmd = spec.command_line.empty() ? windows_command_line(spec.argv)
-                                                : spec.command_line;
+    std::string cmd = req.command_line.empty() ? windows_command_line(req.argv)
+                                                : req.command_line;
     std::vector<char> cmd_buf(cmd.begin(), cmd.end());
     cmd_buf.push_back('\0');
     std::vector<char> env_block;
-    for (const std::string &e : spec.env)
+    for (const std::string &e : req.env)
         env_block.insert(env_block.end(), e.c_str(), e.c_str() + e.size() + 1);
-    if (spec.env.empty())
+    if (req.env.empty())
         env_block.push_back('\0');
     env_block.push_back('\0');
 
@@ -96,9 +96,9 @@ child_result run_child(const child_spec &spec)
         si.hStdInput = in;
         si.hStdOutput = out_w;
         si.hStdError = err_w;
-        ok = CreateProcessA(spec.program.empty() ? NULL : spec.program.c_str(), cmd_buf.data(),
+        ok = CreateProcessA(req.program.empty() ? NULL : req.program.c_str(), cmd_buf.data(),
                             NULL, NULL, TRUE, 0, env_block.data(),
-                            spec.cwd.empty() ? NULL : spec.cwd.c_str(), &si, &pi);
+                            req.cwd.empty() ? NULL : req.cwd.c_str(), &si, &pi);
         if (!ok)
             r.error = win_error("CreateProcess");
     } else {
