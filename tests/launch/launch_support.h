@@ -38,7 +38,7 @@ std::string script_file(const std::string &name);
 std::string read_file(const std::string &path);
 // Copies a file, keeping its permissions; creates the target's directory.
 void copy_to(const std::string &from, const std::string &to);
-// An empty directory of the running test's own (emptied when it exists).
+// An empty directory of the running test's own, emptied afresh on each call.
 std::string scratch_dir();
 
 // The environment the tests start from: the caller's own, less what the

@@ -561,8 +561,9 @@ TEST(Launch, SelfLocation)
 // looks for itself.
 TEST(Launch, DumpScript)
 {
-    const std::string O = join(scratch_dir(), "other");
-    const std::string lonely = join(scratch_dir(), "lonely");
+    const std::string scratch = scratch_dir();
+    const std::string O = join(scratch, "other");
+    const std::string lonely = join(scratch, "lonely");
     fs::create_directories(O);
     copy_to(launcher_file("probe_alder"), join(lonely, base_of(launcher_file("probe_alder"))));
     struct row {
