@@ -9,8 +9,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 prefix="$PWD/build/windows/wineprefix"
 
 # A warm wineserver makes each wine start cost milliseconds instead of
-# seconds. Only the server of this prefix is started and stopped.
-WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p
+# seconds. Only the server of this prefix is started and stopped; one that
+# already runs (exit status 2) is used as it is.
+WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p || [ $? -eq 2 ]
+# The first wine program of a server starts wine's background services,
+# which keep that program's standard streams open for as long as they run:
+# start them here, so that no test's output pipe is held open.
+WINEPREFIX=$prefix WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
 stop_wine() { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
 
