@@ -11,6 +11,12 @@ prefix="$PWD/build/windows/wineprefix"
 # A warm wineserver makes each wine start cost milliseconds instead of
 # seconds. Only the server of this prefix is started and stopped.
 WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p
+# The first program of a new server starts wine's background services, which
+# keep the standard streams they inherit: started on a test's output pipe
+# they would hold it open until the server ends. So they start here, on
+# /dev/null.
+WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+  wine cmd /c exit </dev/null >/dev/null 2>&1
 stop_wine() { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
 

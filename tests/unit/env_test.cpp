@@ -43,6 +43,7 @@ TEST(SkSetenv, SetsTheVariableForLaterReads)
 {
     saved_var saved(var);
     diag_state state("unit", 1);
+    keep_env_entries kept;
     struct row {
         const char *note, *old, *value;
     } rows[] = {
@@ -66,6 +67,7 @@ TEST(SkUpdatePath, PutsTheValueInFront)
 {
     saved_var saved(var);
     diag_state state("unit", 1);
+    keep_env_entries kept;
     struct row {
         const char *note, *old, *value, *exe, *lib;
     } rows[] = {
@@ -109,6 +111,7 @@ TEST(SkUpdatePath, NothingToPrependChangesNothing)
 {
     saved_var saved(var);
     diag_state state("unit", 1);
+    keep_env_entries kept;
     write_var(var, std::string("p"));
     struct row {
         const char *name, *value;

@@ -11,6 +11,10 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +110,15 @@ struct saved_var {
     std::optional<std::string> value;
     explicit saved_var(const char *n) : name(n), value(read_var(n)) {}
     ~saved_var() { write_var(name, value); }
+};
+
+// The entries that sk_setenv hands to the environment are never freed, by
+// design; a test that replaces them would otherwise show them as leaks.
+struct keep_env_entries {
+#ifdef __SANITIZE_ADDRESS__
+    keep_env_entries() { __lsan_disable(); }
+    ~keep_env_entries() { __lsan_enable(); }
+#endif
 };
 
 // Checks that the heap block p was allocated with exactly size bytes, where
