@@ -8,10 +8,29 @@
 # @SK_NOTINST_DEPLIBS@, @SK_EXE_PATH_DIRS@ and @SK_LIB_PATH_DIRS@ (each
 # directory followed by ":"). A line that begins with @?EXE@, @?LIB@ or
 # @?PATH@ is kept (without the mark) only when there are exe-path
-# directories, lib-path directories, or either.
+# directories, lib-path directories, or either; so a launcher with only one
+# kind gets that kind's assignment and the common tail of the PATH block.
+# Parameters that the text cannot hold safely are refused.
 include("${PARAMS}")
 
 file(READ "${TEMPLATE}" text)
+
+# The exe-path directories stand in an unquoted assignment, the lib-path ones
+# in a double-quoted one, the dependency entries space-separated inside
+# single quotes: only characters that no shell treats specially in any of
+# these can be taken, and ":" would split a directory in two.
+set(safe "-A-Za-z0-9_./+,%")
+foreach(dir IN LISTS SK_exe_dirs SK_lib_dirs)
+  if(NOT dir MATCHES "^/[${safe}]*$")
+    message(FATAL_ERROR "${PARAMS}: the directory '${dir}' cannot stand in the companion script")
+  endif()
+endforeach()
+if(NOT SK_program_file MATCHES "^[${safe}]+$")
+  message(FATAL_ERROR "${PARAMS}: the program name '${SK_program_file}' cannot stand in the companion script")
+endif()
+if(NOT SK_deplibs MATCHES "^( [${safe}]+)*$")
+  message(FATAL_ERROR "${PARAMS}: the dependency list '${SK_deplibs}' cannot stand in the companion script")
+endif()
 
 set(exe_dirs "")
 foreach(dir IN LISTS SK_exe_dirs)
