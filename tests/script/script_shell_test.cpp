@@ -295,6 +295,25 @@ TEST_P(ScriptUnderShell, ProgramMissing)
     }
 }
 
+// A program that is there but cannot be executed. Every one of these shells
+// ends itself when exec fails (with 126 and its own message), so the
+// script's fallback line is never reached; what matters is that nothing is
+// started and the status says so.
+TEST_P(ScriptUnderShell, ProgramThatCannotBeExecuted)
+{
+    const std::string work = fresh_work_dir();
+    for (const auto &l : sk_launchers) {
+        SCOPED_TRACE(l.name);
+        const std::string dir = work + "/" + l.name;
+        write_file(dir + "/" + l.name + ".sh", installed_script(l), 0755);
+        write_file(dir + "/.libs/" + l.name + ".exe", "not a program\n", 0644);
+        run_result r = run({dir + "/" + l.name + ".sh", "a"});
+        EXPECT_TRUE(r.status == 126 || r.status == 1) << r.status;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(dir + "/.libs/" + l.name + ".exe"), std::string::npos) << r.err;
+    }
+}
+
 TEST_P(ScriptUnderShell, PathAfterTheBlock)
 {
     struct path_case {
