@@ -19,7 +19,7 @@ file(READ "${TEMPLATE}" text)
 # in a double-quoted one, the dependency entries space-separated inside
 # single quotes: only characters that no shell treats specially in any of
 # these can be taken, and ":" would split a directory in two.
-set(safe "-A-Za-z0-9_./+,%")
+set(safe "-A-Za-z0-9_./+,%@=^")
 foreach(dir IN LISTS SK_exe_dirs SK_lib_dirs)
   if(NOT dir MATCHES "^/[${safe}]*$")
     message(FATAL_ERROR "${PARAMS}: the directory '${dir}' cannot stand in the companion script")
