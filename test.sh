@@ -16,9 +16,23 @@ for tree in sanitize fuzz; do
 done
 
 # A warm wineserver makes each wine start cost milliseconds instead of
-# seconds. Only the server of this prefix is started and stopped.
-WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p
-stop_wine() { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
+# seconds. Only the server of this prefix is started and stopped; one that
+# already runs (exit status 2) is used as it is.
+started_wine=0
+if WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p; then
+  started_wine=1
+else
+  rc=$?
+  [ $rc -eq 2 ] || exit $rc
+fi
+# The first wine program of a server starts wine's background services,
+# which keep that program's standard streams open for as long as they run:
+# start them here, so that no test's output pipe is held open.
+WINEPREFIX=$prefix WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
+stop_wine() {
+  [ $started_wine -eq 1 ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null
+  return 0
+}
 trap stop_wine EXIT
 # The first program under a new server starts wine's own services, which
 # keep the standard streams they inherit open until the server ends; a test

@@ -8,10 +8,29 @@
 # @SK_NOTINST_DEPLIBS@, @SK_EXE_PATH_DIRS@ and @SK_LIB_PATH_DIRS@ (each
 # directory followed by ":"). A line that begins with @?EXE@, @?LIB@ or
 # @?PATH@ is kept (without the mark) only when there are exe-path
-# directories, lib-path directories, or either.
+# directories, lib-path directories, or either; so a launcher with only one
+# kind gets that kind's assignment and the common tail of the PATH block.
+# Parameters that the text cannot hold safely are refused.
 include("${PARAMS}")
 
 file(READ "${TEMPLATE}" text)
+
+# The exe-path directories stand in an unquoted assignment, the lib-path ones
+# in a double-quoted one, the dependency entries space-separated inside
+# single quotes: only characters that no shell treats specially in any of
+# these can be taken, and ":" would split a directory in two.
+set(safe "-A-Za-z0-9_./+,%@=^")
+foreach(dir IN LISTS SK_exe_dirs SK_lib_dirs)
+  if(NOT dir MATCHES "^/[${safe}]*$")
+    message(FATAL_ERROR "${PARAMS}: the directory '${dir}' cannot stand in the companion script")
+  endif()
+endforeach()
+if(NOT SK_program_file MATCHES "^[${safe}]+$")
+  message(FATAL_ERROR "${PARAMS}: the program name '${SK_program_file}' cannot stand in the companion script")
+endif()
+if(NOT SK_deplibs MATCHES "^( [${safe}]+)*$")
+  message(FATAL_ERROR "${PARAMS}: the dependency list '${SK_deplibs}' cannot stand in the companion script")
+endif()
 
 set(exe_dirs "")
 foreach(dir IN LISTS SK_exe_dirs)
@@ -22,28 +41,40 @@ foreach(dir IN LISTS SK_lib_dirs)
   string(APPEND lib_dirs "${dir}:")
 endforeach()
 
+# A marked line is kept without its mark, or dropped with its line feed.
+# The text is searched with a line feed in front so that the first line is
+# a line like any other.
 function(_sk_keep_lines mark keep)
   if(keep)
     string(REPLACE "\n${mark}" "\n" t "${text}")
   else()
-    string(REGEX REPLACE "\n${mark}[^\n]*" "" t "${text}")
+    string(REPLACE "?" "\\?" pattern "${mark}")
+    string(REGEX REPLACE "\n${pattern}[^\n]*" "" t "${text}")
   endif()
   set(text "${t}" PARENT_SCOPE)
 endfunction()
 
+# Tested as strings: a directory name is no CMake truth value.
+set(has_exe FALSE)
+set(has_lib FALSE)
+if(NOT exe_dirs STREQUAL "")
+  set(has_exe TRUE)
+endif()
+if(NOT lib_dirs STREQUAL "")
+  set(has_lib TRUE)
+endif()
 set(text "\n${text}")
-_sk_keep_lines("@\\?EXE@" "${exe_dirs}")
-_sk_keep_lines("@\\?LIB@" "${lib_dirs}")
-if(exe_dirs OR lib_dirs)
-  _sk_keep_lines("@\\?PATH@" TRUE)
+_sk_keep_lines("@?EXE@" ${has_exe})
+_sk_keep_lines("@?LIB@" ${has_lib})
+if(has_exe OR has_lib)
+  _sk_keep_lines("@?PATH@" TRUE)
 else()
-  _sk_keep_lines("@\\?PATH@" FALSE)
+  _sk_keep_lines("@?PATH@" FALSE)
 endif()
 string(SUBSTRING "${text}" 1 -1 text)
-# The markers were regex-escaped above; the plain ones must be gone too.
-string(REPLACE "@?EXE@" "" text "${text}")
-string(REPLACE "@?LIB@" "" text "${text}")
-string(REPLACE "@?PATH@" "" text "${text}")
+if(text MATCHES "@\\?[A-Z]*@")
+  message(FATAL_ERROR "${TEMPLATE}: a mark ${CMAKE_MATCH_0} stands elsewhere than at the start of a line, or is unknown")
+endif()
 
 string(REPLACE "@SK_PROGRAM_FILE@" "${SK_program_file}" text "${text}")
 string(REPLACE "@SK_PROGRAM@" "${SK_program}" text "${text}")
@@ -54,8 +85,8 @@ string(REPLACE "@SK_LIB_PATH_DIRS@" "${lib_dirs}" text "${text}")
 if(text MATCHES "@SK_[A-Z_]*@")
   message(FATAL_ERROR "${TEMPLATE}: unknown placeholder ${CMAKE_MATCH_0}")
 endif()
-if(text MATCHES "[\t\r]")
-  message(FATAL_ERROR "${TEMPLATE}: the script text must hold no tab and no carriage return")
+if(text MATCHES "[^\n -~]")
+  message(FATAL_ERROR "${TEMPLATE}: the script text must hold printable ASCII and line feeds only")
 endif()
 if(NOT text MATCHES "\n$")
   message(FATAL_ERROR "${TEMPLATE}: the script text must end with a line feed")

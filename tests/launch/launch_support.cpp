@@ -1,0 +1,227 @@
+#include "launch_support.h"
+
+#include "run_child.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace sk_test {
+
+std::string host_path(const std::string &posix_path)
+{
+#ifdef _WIN32
+    // Wine's drive Z: is the host's root.
+    std::string p = "Z:" + posix_path;
+    for (char &c : p)
+        if (c == '/')
+            c = '\\';
+    return p;
+#else
+    return posix_path;
+#endif
+}
+
+std::string join(const std::string &dir, const std::string &name)
+{
+    return dir + dir_sep + name;
+}
+
+std::string forward_slashes(std::string s)
+{
+    for (char &c : s)
+        if (c == '\\')
+            c = '/';
+    return s;
+}
+
+std::string launcher_dir()
+{
+    return host_path(SK_TEST_LAUNCHER_DIR);
+}
+
+std::string lib_dir()
+{
+    return host_path(SK_TEST_LIB_DIR);
+}
+
+std::string launcher_file(const std::string &name)
+{
+    return join(launcher_dir(), name + launcher_suffix);
+}
+
+std::string program_file(const std::string &name)
+{
+    return join(join(launcher_dir(), ".libs"), name + ".exe");
+}
+
+std::string script_file(const std::string &name)
+{
+    // "name=path;name=path..." from the build.
+    std::istringstream in(SK_TEST_SCRIPT_FILES);
+    std::string item;
+    while (std::getline(in, item, ';'))
+        if (item.compare(0, name.size() + 1, name + "=") == 0)
+            return host_path(item.substr(name.size() + 1));
+    ADD_FAILURE() << "no script file known for " << name;
+    return "";
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void copy_to(const std::string &from, const std::string &to)
+{
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::string scratch_dir()
+{
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char &c : name)
+        if (c == '/')
+            c = '_';
+    fs::path dir = fs::path(host_path(SK_TEST_SCRATCH_DIR)) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::string system_path()
+{
+#ifdef _WIN32
+    return "C:\\windows\\system32;C:\\windows";
+#else
+    return "/usr/bin:/bin";
+#endif
+}
+
+std::vector<std::string> base_env(const std::string &path_value)
+{
+    std::vector<std::string> env = current_environment();
+    for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH"})
+        env_unset(env, name);
+    env_set(env, "PATH", path_value);
+    return env;
+}
+
+static bool unhex(const std::string &hex, std::string *out)
+{
+    if (hex.size() % 2)
+        return false;
+    out->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int v = 0;
+        for (size_t j = i; j < i + 2; j++) {
+            char c = hex[j];
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + d;
+        }
+        out->push_back((char)v);
+    }
+    return true;
+}
+
+bool parse_report(const std::string &out, probe_report *r, std::string *why)
+{
+    *r = probe_report();
+    std::istringstream in(out);
+    std::string line;
+    size_t argc = 0;
+    bool have_argc = false, ended = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, a, b, extra;
+        words >> key >> a >> b >> extra;
+        std::string value;
+        bool good = extra.empty();
+        if (ended) {
+            good = false;
+        } else if (key == "probe" && b.empty()) {
+            r->name = a;
+        } else if (key == "lib" && b.empty()) {
+            r->lib = a;
+        } else if (key == "cmdline" && b.empty()) {
+            r->has_cmdline = true;
+            good = unhex(a, &r->cmdline);
+        } else if (key == "argc" && b.empty() && !a.empty()) {
+            argc = std::stoul(a);
+            have_argc = true;
+        } else if (key == "arg" && a == std::to_string(r->args.size())) {
+            good = unhex(b, &value);
+            r->args.push_back(value);
+        } else if (key == "env" && !a.empty() && b == "unset") {
+        } else if (key == "env" && !a.empty()) {
+            good = unhex(b, &value);
+            r->env[a] = value;
+        } else if (key == "end" && a.empty()) {
+            ended = true;
+        } else {
+            good = false;
+        }
+        if (!good) {
+            *why = "unexpected report line: " + line;
+            return false;
+        }
+    }
+    if (!ended || !have_argc || argc != r->args.size() || r->name.empty()) {
+        *why = "incomplete report:\n" + out;
+        return false;
+    }
+    return true;
+}
+
+bool stderr_lines(const std::string &err, std::vector<std::string> *lines, std::string *why)
+{
+    lines->clear();
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t nl = err.find('\n', start);
+        if (nl == std::string::npos) {
+            *why = "unterminated last line: " + err.substr(start);
+            return false;
+        }
+        std::string line = err.substr(start, nl - start);
+#ifdef _WIN32
+        if (line.empty() || line.back() != '\r') {
+            *why = "line without CR LF: " + line;
+            return false;
+        }
+        line.pop_back();
+#endif
+        lines->push_back(line);
+        start = nl + 1;
+    }
+    return true;
+}
+
+bool diag_message(const std::string &line, const std::string &prog, const std::string &tag,
+                  int *line_no, std::string *message)
+{
+    std::string head = prog + ":" + tag + ":";
+    if (line.compare(0, head.size(), head) != 0)
+        return false;
+    size_t p = head.size(), digits = p;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+        digits++;
+    if (digits == p || line.compare(digits, 2, ": ") != 0)
+        return false;
+    *line_no = std::stoi(line.substr(p, digits - p));
+    *message = line.substr(digits + 2);
+    return true;
+}
+
+} // namespace sk_test

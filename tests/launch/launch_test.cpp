@@ -1,0 +1,696 @@
+// The real launchers of this tree, started end to end: driver -> launcher
+// -> the real program in .libs, whose report shows what arrived.
+#include "launch_support.h"
+#include "run_child.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+using namespace sk_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> launchers = {"probe_alder_mt", "probe_alder", "probe_birch_r",
+                                            "probe_cedar"};
+
+std::string tag_of(const std::string &name)
+{
+    return "./.libs/sk-" + name;
+}
+
+// The last path component, as the launcher takes it (both separators count).
+std::string base_of(const std::string &path)
+{
+    size_t p = path.find_last_of("/\\");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+bool ends_in_exe(const std::string &name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string s = name.substr(name.size() - 4);
+    for (char &c : s)
+        c = (char)std::tolower((unsigned char)c);
+    return s == ".exe";
+}
+
+// The program's argv[0] for a launcher found at path: the launcher's own
+// name under .libs, always ending in ".exe", with forward slashes only.
+std::string slot0_for(const std::string &found)
+{
+    std::string name = base_of(found);
+    std::string dir = found.substr(0, found.size() - name.size());
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".exe") != 0)
+        name += ".exe";
+    return forward_slashes(dir + ".libs/" + name);
+}
+
+struct launch {
+    std::string file;              // the launcher file started
+    std::vector<std::string> args; // after argv[0]
+    std::optional<std::string> argv0;
+    std::string cwd;               // empty: the launcher's directory
+    std::optional<std::vector<std::string>> env; // unset: base_env(system_path())
+    out_target out = out_target::capture;
+    std::string out_file;
+};
+
+child_result run(const launch &l)
+{
+    child_request req;
+    req.program = l.file;
+    req.argv = {l.argv0 ? *l.argv0 : l.file};
+    req.argv.insert(req.argv.end(), l.args.begin(), l.args.end());
+    req.cwd = l.cwd.empty() ? launcher_dir() : l.cwd;
+    req.env = l.env ? *l.env : base_env(system_path());
+    req.out = l.out;
+    req.out_file = l.out_file;
+    child_result r = run_child(req);
+    EXPECT_TRUE(r.started) << r.error;
+    return r;
+}
+
+probe_report report_of(const child_result &r)
+{
+    probe_report rep;
+    std::string why;
+    EXPECT_TRUE(parse_report(r.out, &rep, &why)) << why << "\nstderr:\n" << r.err;
+    return rep;
+}
+
+std::vector<std::string> lines_of(const child_result &r)
+{
+    std::vector<std::string> lines;
+    std::string why;
+    EXPECT_TRUE(stderr_lines(r.err, &lines, &why)) << why;
+    return lines;
+}
+
+// The messages of all diagnostic lines, with their line numbers; a line
+// that is not a diagnostic of this launcher fails the test.
+struct diag {
+    int line;
+    std::string message;
+};
+std::vector<diag> diags_of(const child_result &r, const std::string &prog,
+                           const std::string &name)
+{
+    std::vector<diag> out;
+    for (const std::string &line : lines_of(r)) {
+        diag d;
+        if (diag_message(line, prog, tag_of(name), &d.line, &d.message))
+            out.push_back(d);
+        else
+            ADD_FAILURE() << "not a diagnostic of " << prog << ": " << line;
+    }
+    return out;
+}
+
+std::vector<std::string> messages_of(const std::vector<diag> &diags)
+{
+    std::vector<std::string> m;
+    for (const diag &d : diags)
+        m.push_back(d.message);
+    return m;
+}
+
+bool has(const std::vector<std::string> &v, const std::string &s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+std::string env_or_unset(const probe_report &rep, const std::string &name)
+{
+    auto it = rep.env.find(name);
+    return it == rep.env.end() ? "<unset>" : it->second;
+}
+
+std::vector<std::string> with_slot0(const std::string &slot0, std::vector<std::string> args)
+{
+    args.insert(args.begin(), slot0);
+    return args;
+}
+
+} // namespace
+
+// Arguments make the round trip driver -> launcher -> program byte for
+// byte; on Windows the program's raw command line shows the launcher's
+// quoting exactly (Q = ", K = \ in the comments).
+TEST(Launch, ArgumentsRoundTrip)
+{
+    struct row {
+        const char *comment;
+        std::vector<std::string> args;
+        std::string cmdline_tail; // after the program's quoted argv[0]
+    };
+    const row rows[] = {
+        {"no arguments", {}, ""},
+        {"plain words stay as they are", {"a", "bc"}, " a bc"},
+        {"a space or a tab calls for quotes", {"a b", "a\tb", " "}, " \"a b\" \"a\tb\" \" \""},
+        {"a line feed calls for quotes too", {"a\nb"}, " \"a\nb\""},
+        {"an empty argument stands as QQ", {"", "x", ""}, " \"\" x \"\""},
+        {"a quote is escaped, not put in quotes", {"a\"b", "\"", "\"\""},
+         " a\\\"b \\\" \\\"\\\""},
+        {"a K run before Q: doubled plus one", {"a\\\"b", "a\\\\\"b"},
+         " a\\\\\\\"b a\\\\\\\\\\\"b"},
+        {"K elsewhere is literal, trailing K unquoted too", {"a\\b", "\\\\", "a\\\\b\\"},
+         " a\\b \\\\ a\\\\b\\"},
+        {"a trailing K run inside quotes is doubled", {"a b\\", "a b\\\\", "a b\\\""},
+         " \"a b\\\\\" \"a b\\\\\\\\\" \"a b\\\\\\\"\""},
+        {"wildcards arrive as typed, in a directory of .exe files", {"*", "*.exe", "?"},
+         " * *.exe ?"},
+        {"bytes above 0x7f are ordinary", {"\xc3\xa9t\xc3\xa9"}, " \xc3\xa9t\xc3\xa9"},
+    };
+    const std::string name = "probe_alder_mt";
+    const std::string slot0 = slot0_for(launcher_file(name));
+    ASSERT_EQ(slot0.find(' '), std::string::npos) << "the tree's path holds a space";
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        child_result r = run({launcher_file(name), c.args});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        probe_report rep = report_of(r);
+        EXPECT_EQ(rep.args, with_slot0(slot0, c.args));
+#ifdef _WIN32
+        EXPECT_EQ(rep.cmdline, slot0 + c.cmdline_tail);
+#else
+        EXPECT_FALSE(rep.has_cmdline);
+#endif
+    }
+}
+
+#ifdef _WIN32
+// The launcher gets its arguments from the runtime's splitting of the
+// command line that the driver sets; the program receives exactly those.
+TEST(Launch, RawCommandLinesSplitByTheRuntime)
+{
+    struct row {
+        const char *comment;
+        std::string tail; // the command line after the launcher's name
+        std::vector<std::string> args;
+    };
+    const row rows[] = {
+        {"runs of spaces and tabs separate", "  a \t b  ", {"a", "b"}},
+        {"quotes open and close stretches", " a\"b c\"d", {"ab cd"}},
+        {"2k K before Q: k K and a delimiter", " \"a\\\\\" b", {"a\\", "b"}},
+        {"2k+1 K before Q: k K and a literal Q", " a\\\\\\\"b", {"a\\\"b"}},
+        {"K not before Q is literal", " a\\\\b\\", {"a\\\\b\\"}},
+        {"empty quoted arguments", " \"\" \"\"", {"", ""}},
+    };
+    const std::string name = "probe_alder";
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        child_request req;
+        req.program = launcher_file(name);
+        req.command_line = req.program + c.tail;
+        req.cwd = launcher_dir();
+        req.env = base_env(system_path());
+        child_result r = run_child(req);
+        ASSERT_TRUE(r.started) << r.error;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(report_of(r).args, with_slot0(slot0_for(req.program), c.args));
+    }
+}
+#endif
+
+// The launcher's two options are taken out wherever they stand; anything
+// that only resembles them is forwarded in its place.
+TEST(Launch, OptionsAreTakenOut)
+{
+    struct row {
+        const char *comment;
+        std::vector<std::string> args, forwarded;
+    };
+    const row rows[] = {
+        {"alone", {"--sk-debug"}, {}},
+        {"between others, whose order stays", {"x", "--sk-debug", "y"}, {"x", "y"}},
+        {"first and last: twice, forwarded neither time",
+         {"--sk-debug", "a", "--sk-debug"},
+         {"a"}},
+        {"look-alikes are ordinary arguments",
+         {"--SK-debug", "-sk-debug", "--sk", "--skdebug", "-", "--", "---sk-debug"},
+         {"--SK-debug", "-sk-debug", "--sk", "--skdebug", "-", "--", "---sk-debug"}},
+    };
+    const std::string name = "probe_alder";
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        child_result r = run({launcher_file(name), c.args});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(report_of(r).args, with_slot0(slot0_for(launcher_file(name)), c.forwarded));
+        bool debug = has(c.args, "--sk-debug");
+        EXPECT_EQ(r.err.empty(), !debug) << r.err;
+    }
+}
+
+// Any other argument that begins with "--sk-" ends the run with one exact
+// fatal line, before the program starts and before any trace.
+TEST(Launch, UnrecognisedOptionIsFatal)
+{
+    struct row {
+        const char *comment;
+        std::vector<std::string> args;
+        std::string offending;
+    };
+    const row rows[] = {
+        {"the bare prefix", {"--sk-"}, "--sk-"},
+        {"the debug option with more appended", {"--sk-debugx"}, "--sk-debugx"},
+        {"the dump option with more appended", {"--sk-dump-scriptx"}, "--sk-dump-scriptx"},
+        {"case matters", {"--sk-Debug"}, "--sk-Debug"},
+        {"after ordinary arguments", {"a", "--sk-dbug", "b"}, "--sk-dbug"},
+        {"the first wins; a dump after it is never seen",
+         {"--sk-x", "--sk-y", "--sk-dump-script"},
+         "--sk-x"},
+        {"--sk-debug before it adds no trace", {"--sk-debug", "--sk-oops"}, "--sk-oops"},
+        {"a quote and a space are shown as they are", {"--sk-a 'b\""}, "--sk-a 'b\""},
+    };
+    const std::string name = "probe_birch_r";
+    const std::string prog = base_of(launcher_file(name));
+    std::optional<int> line_no;
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        child_result r = run({launcher_file(name), c.args});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        std::vector<diag> d = diags_of(r, prog, name);
+        ASSERT_EQ(d.size(), 1u) << r.err;
+        EXPECT_EQ(d[0].message, "FATAL: unrecognized --sk- option: '" + c.offending + "'.");
+        // One statement reports them all, so one line number.
+        if (!line_no)
+            line_no = d[0].line;
+        EXPECT_EQ(d[0].line, *line_no);
+    }
+
+    // program_name is the last component of argv[0], spelt as given there.
+    child_result r = run({launcher_file(name), {"--sk-"}, "some/dir\\Other.Name"});
+    EXPECT_EQ(r.status, 1);
+    std::vector<diag> d = diags_of(r, "Other.Name", name);
+    ASSERT_EQ(d.size(), 1u) << r.err;
+}
+
+// Each launcher starts its own program and ends with the program's status.
+TEST(Launch, StatusesPassThrough)
+{
+    for (const std::string &name : launchers) {
+        for (int status : {0, 1, 3, 127, 255}) {
+            SCOPED_TRACE(name + " exiting with " + std::to_string(status));
+            std::vector<std::string> env = base_env(system_path());
+            env_set(env, "PROBE_EXIT", std::to_string(status));
+            child_result r = run({launcher_file(name), {"a"}, std::nullopt, "", env});
+            EXPECT_EQ(r.status, status);
+            probe_report rep = report_of(r);
+            EXPECT_EQ(rep.name, name);
+            EXPECT_EQ(rep.lib, name == "probe_cedar" ? "none" : "libprobe");
+        }
+    }
+}
+
+// PATH becomes L, L, I, B, then the inherited value for the three that
+// carry L, and stays as it was for probe_cedar; BIN_SH and DUALCASE are
+// set by all four, over whatever was inherited.
+TEST(Launch, SearchPathAndShellVariables)
+{
+    const std::string s(1, list_sep);
+    const std::string L = lib_dir(), I = host_path("/usr/local/lib"),
+                      B = host_path("/usr/local/bin"), P = system_path();
+    const std::string LLIB = L + s + L + s + I + s + B;
+    struct row {
+        const char *comment;
+        std::optional<std::string> path_in;
+        std::optional<std::string> with_l, cedar; // expected; nullopt: unset
+    };
+    const row rows[] = {
+        {"an inherited PATH follows", P, LLIB + s + P, P},
+        {"PATH unset", std::nullopt, LLIB, std::nullopt},
+        {"PATH empty", "", LLIB, ""},
+        {"trailing separators of the old value go", P + s + s, LLIB + s + P, P + s + s},
+    };
+    for (const std::string &name : launchers) {
+        for (const row &c : rows) {
+            SCOPED_TRACE(name + ": " + c.comment);
+            std::vector<std::string> env = base_env(P);
+            if (c.path_in)
+                env_set(env, "PATH", *c.path_in);
+            else
+                env_unset(env, "PATH");
+            env_set(env, "BIN_SH", "posix");
+            env_set(env, "DUALCASE", "0");
+            child_result r = run({launcher_file(name), {}, std::nullopt, "", env});
+            EXPECT_EQ(r.status, 0);
+            probe_report rep = report_of(r);
+            std::optional<std::string> expected = name == "probe_cedar" ? c.cedar : c.with_l;
+            EXPECT_EQ(env_or_unset(rep, "PATH"), expected ? *expected : "<unset>");
+            EXPECT_EQ(env_or_unset(rep, "BIN_SH"), "xpg4");
+            EXPECT_EQ(env_or_unset(rep, "DUALCASE"), "1");
+        }
+    }
+}
+
+// Under --sk-debug every stage shows, on standard error only, each line
+// carrying program_name, the launcher's source_tag and a line number.
+TEST(Launch, DebugTrace)
+{
+    for (const std::string &name : launchers) {
+        SCOPED_TRACE(name);
+        const std::string file = launcher_file(name);
+        const std::string prog = base_of(file);
+        // The option after ordinary arguments still gives the whole trace.
+        child_result r = run({file, {"x", "--sk-debug", "y z"}});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(report_of(r).args, with_slot0(slot0_for(file), {"x", "y z"}));
+        std::vector<diag> d = diags_of(r, prog, name);
+        std::vector<std::string> m = messages_of(d);
+        ASSERT_FALSE(m.empty());
+        EXPECT_EQ(m.front(), "stagekit wrapper (Velk stagekit) 2.4.2");
+        const bool cedar = name == "probe_cedar";
+        for (const std::string &note : {
+                 "(main) argv[0]: " + file,
+                 "(main) program_name: " + prog,
+                 "(find_executable): " + file,
+                 "(check_executable): " + file,
+                 "(main) found exe (before symlink chase) at: " + file,
+                 "(main) found exe (after symlink chase) at: " + file,
+                 "(main) stagekit target name: " + name + ".exe",
+                 std::string("(sk_setenv) setting 'BIN_SH' to 'xpg4'"),
+                 std::string("(sk_setenv) setting 'DUALCASE' to '1'"),
+                 cedar ? std::string("(sk_update_exe_path) modifying '' by prepending ''")
+                       : "(sk_update_exe_path) modifying 'PATH' by prepending '" + lib_dir(),
+                 cedar ? std::string("(sk_update_lib_path) modifying 'PATH' by prepending ''")
+                       : "(sk_update_lib_path) modifying 'PATH' by prepending '" + lib_dir() +
+                             list_sep + "'",
+                 "(main) sk_argv_zero: " + forward_slashes(program_file(name)),
+                 "(main) newargz[0]: " + slot0_for(file),
+                 std::string("(main) newargz[1]: x"),
+                 std::string("(main) newargz[2]: y z"),
+             }) {
+            bool found = false;
+            for (const std::string &msg : m)
+                found = found || msg.compare(0, note.size(), note) == 0;
+            EXPECT_TRUE(found) << "missing note: " << note << "\nstderr:\n" << r.err;
+        }
+        EXPECT_FALSE(has(m, "(main) newargz[3]: (null)"));
+        // Each statement prints its own line: the notes of main differ.
+        std::set<int> main_lines;
+        size_t main_notes = 0;
+        for (const diag &x : d) {
+            EXPECT_GT(x.line, 0);
+            if (x.message.compare(0, 7, "(main) ") == 0 &&
+                x.message.compare(0, 15, "(main) newargz[") != 0) {
+                main_lines.insert(x.line);
+                main_notes++;
+            }
+        }
+        EXPECT_EQ(main_lines.size(), main_notes);
+    }
+}
+
+// The program missing from .libs: 127, silently, or with the note naming
+// the path tried and the platform's reason under --sk-debug.
+TEST(Launch, MissingProgram)
+{
+    const std::string name = "probe_alder";
+    const std::string dir = join(scratch_dir(), "bin");
+    const std::string file = join(dir, base_of(launcher_file(name)));
+    copy_to(launcher_file(name), file);
+
+    child_result quiet = run({file, {"a"}});
+    EXPECT_EQ(quiet.status, 127);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+
+    child_result r = run({file, {"--sk-debug", "a"}});
+    EXPECT_EQ(r.status, 127);
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> m = messages_of(diags_of(r, base_of(file), name));
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back(), "(main) failed to launch target \"" + forward_slashes(dir) +
+                            "/.libs/" + name + ".exe\": " + std::strerror(ENOENT));
+}
+
+// Copies of a launcher with its program: under another name, slot 0 names
+// the copy while the program started is still the target; in a directory
+// whose name holds a space, the program's argv[0] arrives whole.
+TEST(Launch, CopiesElsewhere)
+{
+    struct row {
+        const char *comment;
+        std::string dir, file_name;
+    };
+    const row rows[] = {
+        {"under another name", "renamed", std::string("other") + launcher_suffix},
+        {"in a directory with a space", "with space", base_of(launcher_file("probe_alder"))},
+    };
+    const std::string scratch = scratch_dir();
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        const std::string dir = join(scratch, c.dir);
+        const std::string file = join(dir, c.file_name);
+        copy_to(launcher_file("probe_alder"), file);
+        copy_to(program_file("probe_alder"), join(join(dir, ".libs"), "probe_alder.exe"));
+        child_result r = run({file, {"a b"}});
+        EXPECT_EQ(r.status, 0);
+        probe_report rep = report_of(r);
+        EXPECT_EQ(rep.name, "probe_alder");
+        EXPECT_EQ(rep.lib, "libprobe");
+        const std::string slot0 = slot0_for(file);
+        EXPECT_EQ(rep.args, with_slot0(slot0, {"a b"}));
+#ifdef _WIN32
+        std::string quoted0 = slot0.find(' ') == std::string::npos ? slot0 : '"' + slot0 + '"';
+        EXPECT_EQ(rep.cmdline, quoted0 + " \"a b\"");
+#endif
+    }
+}
+
+// The launcher finds its own file from argv[0] as the runtime hands it
+// over: along PATH, in the current directory, or nowhere. The debug notes
+// show every candidate tried, in order.
+TEST(Launch, SelfLocation)
+{
+    const std::string name = "probe_alder";
+    const std::string D = launcher_dir();
+    const std::string O = join(scratch_dir(), "other");
+    fs::create_directories(O);
+    const std::string n = base_of(launcher_file(name)); // with ".exe" on Windows
+    const std::string s(1, list_sep);
+    struct row {
+        const char *comment;
+        std::string argv0;
+        std::optional<std::string> path;
+        std::string cwd;
+        std::vector<std::string> candidates; // in search order, before the ".exe" retries
+    };
+    std::vector<row> rows = {
+        {"a bare name found along PATH", n, O + s + D, O, {O + "/" + n, D + "/" + n}},
+        {"an empty PATH element is the current directory, in its place",
+         n, O + s + s + O, D, {O + "/" + n, D + "/" + n}},
+        {"a leading empty element", n, s + O, D, {D + "/" + n}},
+        {"the current directory after PATH", n, O, D, {O + "/" + n, D + "/" + n}},
+        {"PATH unset: the current directory alone", n, std::nullopt, D, {D + "/" + n}},
+        {"a name with a slash leaves PATH unread", "./" + n, D, D, {D + "/./" + n}},
+        {"an absolute name is tried first", join(D, n), O, O, {join(D, n)}},
+        {"a name found nowhere", n, O, O, {O + "/" + n, O + "/" + n}},
+        {"a trailing separator adds no try", n, O + s, O, {O + "/" + n, O + "/" + n}},
+        {"a name without a directory or an extension found nowhere",
+         "nothing", O, O, {O + "/nothing", O + "/nothing"}},
+#ifdef _WIN32
+        // As typed at a console: each candidate is retried with ".exe".
+        {"a bare name without .exe", name, O + s + D, O, {O + "/" + name, D + "/" + name}},
+        {"a relative name with backslashes and without .exe is searched along PATH",
+         "bin\\" + name, O + s + D + "\\..", O,
+         {O + "/bin\\" + name, D + "\\../bin\\" + name}},
+        // A suffix in upper case counts as .exe and is not retried; slot 0
+        // keeps it and gains ".exe" after it.
+        {"a name ending in .EXE", name + ".EXE", O + s + D, O,
+         {O + "/" + name + ".EXE", D + "/" + name + ".EXE"}},
+#endif
+    };
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        std::vector<std::string> env = base_env(system_path());
+        if (c.path)
+            env_set(env, "PATH", *c.path);
+        else
+            env_unset(env, "PATH");
+        child_result r = run({launcher_file(name), {"--sk-debug", "a"}, c.argv0, c.cwd, env});
+
+        // Every candidate that fails and lacks ".exe" is retried with it.
+        std::vector<std::string> tries;
+        std::string found;
+        for (const std::string &cand : c.candidates) {
+            std::vector<std::string> forms = {cand};
+            if (!ends_in_exe(c.argv0))
+                forms.push_back(cand + ".exe");
+            for (const std::string &f : forms) {
+                if (found.empty())
+                    tries.push_back(f);
+                if (found.empty() && fs::is_regular_file(f))
+                    found = f;
+            }
+        }
+        std::vector<std::string> m = messages_of(diags_of(r, base_of(c.argv0), name));
+        std::vector<std::string> checked;
+        for (const std::string &msg : m)
+            if (msg.compare(0, 20, "(check_executable): ") == 0)
+                checked.push_back(msg.substr(20));
+        EXPECT_EQ(checked, tries);
+        if (found.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            ASSERT_FALSE(m.empty());
+            EXPECT_EQ(m.back(), "FATAL: couldn't find " + c.argv0 + ".");
+        } else {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(has(m, "(main) found exe (before symlink chase) at: " + found));
+            probe_report rep = report_of(r);
+            EXPECT_EQ(rep.name, name);
+            EXPECT_EQ(rep.args, with_slot0(slot0_for(found), {"a"}));
+        }
+    }
+}
+
+// "--sk-dump-script" writes the script text byte for byte, with no carriage
+// return, whatever else the run brings, and ends with 0 before the launcher
+// looks for itself.
+TEST(Launch, DumpScript)
+{
+    const std::string scratch = scratch_dir();
+    const std::string O = join(scratch, "other");
+    const std::string lonely = join(scratch, "lonely");
+    fs::create_directories(O);
+    copy_to(launcher_file("probe_alder"), join(lonely, base_of(launcher_file("probe_alder"))));
+    struct row {
+        std::string comment, name;
+        launch run;
+    };
+    std::vector<row> rows;
+    for (const std::string &name : launchers)
+        rows.push_back({"plain", name, {launcher_file(name), {"--sk-dump-script"}}});
+    std::vector<std::string> no_path = base_env("");
+    env_unset(no_path, "PATH");
+    rows.push_back({"after ordinary arguments and --sk-debug, before a bad option",
+                    "probe_alder",
+                    {launcher_file("probe_alder"),
+                     {"a b", "--sk-debug", "--sk-dump-script", "--sk-bogus"}}});
+    rows.push_back({"another directory, PATH unset", "probe_cedar",
+                    {launcher_file("probe_cedar"), {"--sk-dump-script"}, std::nullopt, O,
+                     no_path}});
+    rows.push_back({"neither launcher nor program to be found", "probe_alder",
+                    {join(lonely, base_of(launcher_file("probe_alder"))),
+                     {"--sk-dump-script"}, std::string("nowhere"), O, base_env(O)}});
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.name + ": " + c.comment);
+        const std::string script = read_file(script_file(c.name));
+        ASSERT_FALSE(script.empty());
+        child_result r = run(c.run);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, script);
+        EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    }
+}
+
+// A dump that cannot be written ends with status 1 and a fatal line that
+// says why, instead of a truncated text taken for the whole.
+TEST(Launch, DumpToFailingDestination)
+{
+    const std::string name = "probe_alder_mt";
+    launch l{launcher_file(name), {"--sk-dump-script"}};
+#ifdef _WIN32
+    // msvcrt turns the pipe's error into errno through its own table; wine's
+    // has EINVAL where Windows has EPIPE.
+    l.out = out_target::closed_pipe;
+    const std::set<std::string> reasons = {std::strerror(EPIPE), std::strerror(EINVAL)};
+#else
+    l.out = out_target::file;
+    l.out_file = "/dev/full";
+    const std::set<std::string> reasons = {std::strerror(ENOSPC)};
+#endif
+    child_result r = run(l);
+    EXPECT_EQ(r.status, 1);
+    std::vector<diag> d = diags_of(r, base_of(l.file), name);
+    ASSERT_EQ(d.size(), 1u) << r.err;
+    const std::string head = "FATAL: couldn't write the script: ";
+    const std::string &m = d[0].message;
+    ASSERT_TRUE(m.size() > head.size() + 1 && m.compare(0, head.size(), head) == 0 &&
+                m.back() == '.')
+        << m;
+    EXPECT_EQ(reasons.count(m.substr(head.size(), m.size() - head.size() - 1)), 1u) << m;
+}
+
+#ifdef _WIN32
+// At a console the name is typed without ".exe", and cmd.exe hands the
+// launcher exactly what was typed as argv[0]; the launcher still finds
+// itself, from its own directory and from elsewhere along PATH.
+TEST(Launch, TypedAtTheConsole)
+{
+    const std::string name = "probe_alder_mt";
+    const std::string scratch = scratch_dir();
+    const std::string O = join(scratch, "other");
+    const std::string sub = join(scratch, "sub");
+    fs::create_directories(O);
+    copy_to(launcher_file(name), join(sub, name + ".exe"));
+    copy_to(program_file(name), join(join(sub, ".libs"), name + ".exe"));
+    const std::string D = launcher_dir();
+    struct row {
+        const char *comment;
+        std::string cwd, typed, path;
+        std::string found; // the launcher file found
+    };
+    const row rows[] = {
+        {"the bare name in the launcher's directory", D, name, system_path(),
+         D + "/" + name + ".exe"},
+        {".\\name in the launcher's directory", D, ".\\" + name, system_path(),
+         D + "/.\\" + name + ".exe"},
+        {"sub\\name from the directory above", scratch, "sub\\" + name, system_path(),
+         scratch + "/sub\\" + name + ".exe"},
+        {"the bare name elsewhere, along PATH", O, name, system_path() + ";" + D,
+         D + "/" + name + ".exe"},
+    };
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        child_request req;
+        req.program = "C:\\windows\\system32\\cmd.exe";
+        req.command_line = "cmd /c " + c.typed + " --sk-debug a \"b c\"";
+        req.cwd = c.cwd;
+        req.env = base_env(c.path);
+        child_result r = run_child(req);
+        ASSERT_TRUE(r.started) << r.error;
+        EXPECT_EQ(r.status, 0);
+        probe_report rep = report_of(r);
+        EXPECT_EQ(rep.name, name);
+        EXPECT_EQ(rep.lib, "libprobe");
+        EXPECT_EQ(rep.args, with_slot0(slot0_for(c.found), {"a", "b c"}));
+        std::vector<std::string> m = messages_of(diags_of(r, base_of(c.typed), name));
+        EXPECT_TRUE(has(m, "(main) argv[0]: " + c.typed)) << r.err;
+        EXPECT_TRUE(has(m, "(main) found exe (before symlink chase) at: " + c.found)) << r.err;
+    }
+}
+
+// The product's point: a program of the tree cannot run by itself, for
+// want of the tree's DLL; through its launcher it can.
+TEST(Launch, ProgramNeedsItsLauncher)
+{
+    const std::string name = "probe_alder";
+    child_request req;
+    req.program = program_file(name);
+    req.argv = {req.program, "a"};
+    req.cwd = scratch_dir();
+    req.env = base_env(system_path());
+    child_result direct = run_child(req);
+    ASSERT_TRUE(direct.started) << direct.error;
+    EXPECT_NE(direct.status, 0);
+    EXPECT_EQ(direct.out.find("probe "), std::string::npos) << direct.out;
+
+    child_result r = run({launcher_file(name), {"a"}, std::nullopt, req.cwd});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(report_of(r).lib, "libprobe");
+}
+#endif

@@ -1,0 +1,68 @@
+// A start-up driver for tests that need to set exactly what a started
+// program receives: its command line (Windows) or argument vector (POSIX),
+// its current directory and its whole environment, with its standard
+// output captured, sent to a given file, or left on a pipe nobody reads.
+//
+// Windows: CreateProcess; native: posix_spawn. The wait has no timeout.
+#ifndef SK_TESTS_RUN_CHILD_H
+#define SK_TESTS_RUN_CHILD_H
+
+#include <string>
+#include <vector>
+
+namespace sk_test {
+
+// Where the child's standard output goes.
+enum class out_target {
+    capture,     // a pipe read to its end into child_result::out
+    closed_pipe, // a pipe whose read end is closed before the child starts
+    file,        // the file child_request::out_file, opened for writing (truncated)
+};
+
+struct child_request {
+    // The file to start. Windows: may be empty, then CreateProcess takes the
+    // program from the command line's first token. POSIX: resolved by the
+    // child after its change of directory, so an absolute path is safest.
+    std::string program;
+    // Windows: the exact command line (lpCommandLine, argv[0] included).
+    // When empty, argv joined by windows_command_line() is used instead.
+    std::string command_line;
+    // POSIX: the exact argument vector, argv[0] included.
+    std::vector<std::string> argv;
+    // Current directory of the child; empty: the caller's.
+    std::string cwd;
+    // The child's whole environment, one "NAME=value" entry each; nothing
+    // is inherited beyond it.
+    std::vector<std::string> env;
+    out_target out = out_target::capture;
+    std::string out_file;
+};
+
+struct child_result {
+    bool started = false; // false: the start itself failed, see error
+    std::string error;
+    int status = -1;      // exit status; POSIX: 128 + signal for a killed child
+    int signal = 0;       // POSIX: the signal that ended the child, else 0
+    std::string out;      // standard output bytes (out_target::capture only)
+    std::string err;      // standard error bytes, always captured
+};
+
+// Starts the child that req describes, with standard input on the null
+// device, reads its output, waits for it without a time limit and reports.
+child_result run_child(const child_request &req);
+
+// The Windows command line that the runtime's splitting turns back into
+// exactly args (args[0] included; a program name without double quotes).
+std::string windows_command_line(const std::vector<std::string> &args);
+
+// The caller's own environment, one "NAME=value" entry each.
+std::vector<std::string> current_environment();
+
+// Sets or removes NAME in a list of entries; names compare without regard
+// to case on Windows, as its environment does.
+void env_set(std::vector<std::string> &env, const std::string &name, const std::string &value);
+void env_unset(std::vector<std::string> &env, const std::string &name);
+
+} // namespace sk_test
+
+#endif

@@ -1,0 +1,151 @@
+#include "run_child.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace sk_test {
+
+namespace {
+
+void close_fd(int &fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+std::vector<char *> c_vector(const std::vector<std::string> &v)
+{
+    std::vector<char *> out;
+    for (const std::string &s : v)
+        out.push_back(const_cast<char *>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+// Reads both pipes to their ends, whichever has data first.
+void drain(int out_fd, std::string *out, int err_fd, std::string *err)
+{
+    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string *dest[2] = {out, err};
+    char buf[4096];
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                dest[i]->append(buf, (size_t)n);
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1; // poll ignores negative descriptors
+            }
+        }
+    }
+    for (struct pollfd &p : fds)
+        if (p.fd >= 0)
+            close(p.fd);
+}
+
+} // namespace
+
+std::vector<std::string> current_environment()
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        env.emplace_back(*e);
+    return env;
+}
+
+child_result run_child(const child_request &req)
+{
+    child_result r;
+    int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int out_p[2] = {-1, -1}, err_p[2] = {-1, -1};
+    int out_w = -1;
+    bool ok = in >= 0 && pipe2(err_p, O_CLOEXEC) == 0;
+    if (ok) {
+        switch (req.out) {
+        case out_target::capture:
+        case out_target::closed_pipe:
+            ok = pipe2(out_p, O_CLOEXEC) == 0;
+            out_w = out_p[1];
+            if (req.out == out_target::closed_pipe)
+                close_fd(out_p[0]);
+            break;
+        case out_target::file:
+            out_w = open(req.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            ok = out_w >= 0;
+            break;
+        }
+    }
+    if (!ok)
+        r.error = std::string("setting up the standard descriptors: ") + strerror(errno);
+
+    pid_t pid = -1;
+    if (ok) {
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in, 0);
+        posix_spawn_file_actions_adddup2(&fa, out_w, 1);
+        posix_spawn_file_actions_adddup2(&fa, err_p[1], 2);
+        if (!req.cwd.empty())
+            posix_spawn_file_actions_addchdir_np(&fa, req.cwd.c_str());
+        // The child starts with the signal handling of a fresh process,
+        // whatever the test runner set for itself (SIGPIPE above all).
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none, dfl;
+        sigemptyset(&none);
+        sigemptyset(&dfl);
+        sigaddset(&dfl, SIGPIPE);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &dfl);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::vector<char *> argv = c_vector(req.argv);
+        std::vector<char *> envp = c_vector(req.env);
+        int rc = posix_spawn(&pid, req.program.c_str(), &fa, &attr, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) {
+            ok = false;
+            r.error = std::string("posix_spawn: ") + strerror(rc);
+        }
+    }
+    close_fd(in);
+    close_fd(out_w);
+    close_fd(err_p[1]);
+
+    if (ok) {
+        drain(out_p[0], &r.out, err_p[0], &r.err);
+        out_p[0] = err_p[0] = -1;
+        int ws = 0;
+        while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+        }
+        r.started = true;
+        if (WIFEXITED(ws)) {
+            r.status = WEXITSTATUS(ws);
+        } else if (WIFSIGNALED(ws)) {
+            r.signal = WTERMSIG(ws);
+            r.status = 128 + r.signal;
+        }
+    }
+    close_fd(out_p[0]);
+    close_fd(err_p[0]);
+    return r;
+}
+
+} // namespace sk_test

@@ -1,0 +1,527 @@
+// The companion scripts run, and read, by every POSIX shell that the build
+// installs, with the real programs of the tree in .libs. Each test is one
+// table run over the launchers, once per shell.
+#include "script_test_support.h"
+
+#include "script_test_config.h"
+
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char marker[] = "%%%MAGIC variable%%%";
+
+std::string canonical(const std::string &path)
+{
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : "(no such file: " + path + ")";
+}
+
+// A relative path from directory `from` to `to`, both absolute and canonical.
+std::string relative(const std::string &to, const std::string &from)
+{
+    return std::filesystem::path(to).lexically_relative(from).string();
+}
+
+void link(const std::string &target, const std::string &at)
+{
+    std::filesystem::create_directories(dir_of(at));
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+}
+
+// Single-quoted for a shell command line.
+std::string shq(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string joined(const std::vector<std::string> &lines)
+{
+    std::string s;
+    for (const auto &line : lines)
+        s += line + "\n";
+    return s;
+}
+
+class ScriptUnderShell : public ::testing::TestWithParam<shell_info> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::string(GetParam().path), "") << GetParam().name << " is not installed";
+        for (const auto &l : sk_launchers)
+            installed_script(l);
+    }
+
+    run_result run(const std::vector<std::string> &args, const env_map &env = base_env(),
+                   const std::string &cwd = "")
+    {
+        return run_child(shell_argv(GetParam(), args), env, cwd);
+    }
+
+    // PATH as the shell itself sees it at start-up in this environment
+    // (some shells supply a default, or a start-up file sets one).
+    std::string path_seen_by_shell(const env_map &env)
+    {
+        run_result r = run({"-c", "echo \"${PATH}\""}, env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out.empty() ? "" : r.out.substr(0, r.out.size() - 1);
+    }
+
+    // PATH as the shell hands it to a program it starts unchanged.
+    std::optional<std::string> path_passed_by_shell(const launcher_info &l, const env_map &env)
+    {
+        run_result r = run({"-c", "exec \"$0\"", program_path(l)}, env);
+        probe_report p;
+        std::string why;
+        EXPECT_TRUE(parse_probe(r.out, p, why)) << why << r.err;
+        return p.env["PATH"];
+    }
+
+    // The PATH that a launcher's script gives its program.
+    std::optional<std::string> expected_path(const launcher_info &l, const env_map &env)
+    {
+        if (!*l.exe_dirs && !*l.lib_dirs)
+            return path_passed_by_shell(l, env);
+        return strip_trailing_colons(colon_list(l.lib_dirs) + colon_list(l.exe_dirs) +
+                                     path_seen_by_shell(env));
+    }
+
+    bool has_printf_builtin()
+    {
+        env_map env = base_env();
+        env["PATH"] = "";
+        run_result r = run({"-c", "printf x"}, env);
+        return r.status == 0 && r.out == "x";
+    }
+};
+
+// The debug trace with the shell's line numbers (which some shells leave
+// empty) replaced by N.
+std::string normalised_trace(const launcher_info &l, const std::string &err)
+{
+    const std::string prefix = std::string(l.name) + ".exe:" + l.name + ":";
+    std::string out;
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        std::string line = err.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0) {
+            size_t digits = line.find_first_not_of("0123456789", prefix.size());
+            if (digits != std::string::npos && line.compare(digits, 2, ": ") == 0)
+                line = prefix + "N" + line.substr(digits);
+        }
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
+std::string expected_trace(const launcher_info &l, const std::vector<std::string> &forwarded)
+{
+    std::string prefix = std::string(l.name) + ".exe:" + l.name + ":N: ";
+    std::string s = prefix + "stagekit wrapper (Velk stagekit) 2.4.2\n";
+    s += prefix + "newargv[0]: " + program_path(l) + "\n";
+    for (size_t i = 0; i < forwarded.size(); i++)
+        s += prefix + "newargv[" + std::to_string(i + 1) + "]: " + forwarded[i] + "\n";
+    return s;
+}
+
+// The run reached the launcher's program with exactly these arguments.
+void expect_program(const run_result &r, const launcher_info &l,
+                    const std::vector<std::string> &forwarded, probe_report *report = nullptr,
+                    bool exact_argv0 = true)
+{
+    EXPECT_EQ(r.status, 0) << r.err;
+    probe_report p;
+    std::string why;
+    ASSERT_TRUE(parse_probe(r.out, p, why)) << why << "\nstdout: " << r.out << "\nstderr: " << r.err;
+    EXPECT_EQ(p.name, l.name);
+    ASSERT_FALSE(p.args.empty());
+    if (exact_argv0)
+        EXPECT_EQ(p.args[0], program_path(l));
+    else
+        EXPECT_EQ(canonical(p.args[0]), canonical(program_path(l))) << p.args[0];
+    EXPECT_EQ(std::vector<std::string>(p.args.begin() + 1, p.args.end()), forwarded);
+    EXPECT_EQ(p.env["BIN_SH"], std::optional<std::string>("xpg4"));
+    EXPECT_EQ(p.env["DUALCASE"], std::optional<std::string>("1"));
+    if (report)
+        *report = p;
+}
+
+enum outcome { program, dump, rejected };
+
+struct arg_case {
+    const char *what;
+    std::vector<std::string> args;
+    outcome result;
+    std::vector<std::string> forwarded;  // program: what it receives
+    bool debug;                          // program: the trace is expected
+    const char *option;                  // rejected: the option named
+};
+
+const arg_case arg_cases[] = {
+    {"no arguments", {}, program, {}, false, nullptr},
+    {"spaces and empty arguments", {"a", "b c", "", "  lead", "trail  ", ""}, program,
+     {"a", "b c", "", "  lead", "trail  ", ""}, false, nullptr},
+    {"characters special to shells",
+     {"*", "?", "[ab]", "$HOME", "`id`", "$(id)", "'q'", "\"dq\"", "a\\b", "~", "-n", "-e", "%s"},
+     program,
+     {"*", "?", "[ab]", "$HOME", "`id`", "$(id)", "'q'", "\"dq\"", "a\\b", "~", "-n", "-e", "%s"},
+     false, nullptr},
+    {"a line feed inside an argument", {"l1\nl2"}, program, {"l1\nl2"}, false, nullptr},
+    {"--sk-debug twice among arguments", {"x", "--sk-debug", "y z", "--sk-debug", ""}, program,
+     {"x", "y z", ""}, true, nullptr},
+    {"--sk-debug alone", {"--sk-debug"}, program, {}, true, nullptr},
+    {"--sk-debug traces backslashes and dashes as they are", {"--sk-debug", "a\\tb\\c", "-n", "%s"},
+     program, {"a\\tb\\c", "-n", "%s"}, true, nullptr},
+    {"look-alikes of options are forwarded",
+     {"--sk", "-sk-debug", " --sk-debug", "x--sk-y", "--SK-debug", "--sk"}, program,
+     {"--sk", "-sk-debug", " --sk-debug", "x--sk-y", "--SK-debug", "--sk"}, false, nullptr},
+    {"look-alike next to an option", {" --sk-x", "--sk-debug", "a"}, program, {" --sk-x", "a"}, true,
+     nullptr},
+    {"-- is an ordinary argument", {"--", "a"}, program, {"--", "a"}, false, nullptr},
+    {"an option after -- is still an option", {"--", "--sk-debug", "a"}, program, {"--", "a"}, true,
+     nullptr},
+    {"unknown option", {"a", "--sk-bogus", "b"}, rejected, {}, false, "--sk-bogus"},
+    {"the bare prefix", {"--sk-"}, rejected, {}, false, "--sk-"},
+    {"an unknown option shown as it is", {"--sk-a\\c %s"}, rejected, {}, false, "--sk-a\\c %s"},
+    {"unknown option after --", {"--", "--sk-x"}, rejected, {}, false, "--sk-x"},
+    {"an option with a value", {"--sk-debug=1"}, rejected, {}, false, "--sk-debug=1"},
+    {"unknown option after --sk-debug", {"--sk-debug", "--sk-nope"}, rejected, {}, false, "--sk-nope"},
+    {"unknown option before the dump", {"--sk-bogus", "--sk-dump-script"}, rejected, {}, false,
+     "--sk-bogus"},
+    {"dump alone", {"--sk-dump-script"}, dump, {}, false, nullptr},
+    {"dump among arguments", {"a", "b c", "--sk-dump-script", ""}, dump, {}, false, nullptr},
+    {"dump before an unknown option", {"--sk-dump-script", "--sk-bogus"}, dump, {}, false, nullptr},
+    {"dump after --sk-debug", {"--sk-debug", "--sk-dump-script"}, dump, {}, false, nullptr},
+};
+
+TEST_P(ScriptUnderShell, ArgumentsAndOptions)
+{
+    for (const auto &l : sk_launchers) {
+        for (const auto &c : arg_cases) {
+            SCOPED_TRACE(std::string(l.name) + ": " + c.what);
+            std::vector<std::string> args{script_in_dir(l)};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            run_result r = run(args);
+            switch (c.result) {
+            case program:
+                expect_program(r, l, c.forwarded);
+                EXPECT_EQ(normalised_trace(l, r.err), c.debug ? expected_trace(l, c.forwarded) : "");
+                break;
+            case dump:
+                EXPECT_EQ(r.status, 0);
+                EXPECT_TRUE(r.out == read_file(l.script_file)) << "dump differs from the file";
+                EXPECT_EQ(r.err, "");
+                break;
+            case rejected:
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err, "Unrecognized --sk- option: '" + std::string(c.option) + "'\n");
+                break;
+            }
+        }
+    }
+}
+
+TEST_P(ScriptUnderShell, ProgramStatusIsPassedOn)
+{
+    for (const auto &l : sk_launchers) {
+        for (const char *status : {"0", "1", "3", "42", "255"}) {
+            SCOPED_TRACE(std::string(l.name) + ": PROBE_EXIT=" + status);
+            env_map env = base_env();
+            env["PROBE_EXIT"] = status;
+            run_result r = run({script_in_dir(l), "a"}, env);
+            EXPECT_EQ(r.status, atoi(status)) << r.err;
+            EXPECT_NE(r.out.find("\nend\n"), std::string::npos);
+        }
+    }
+}
+
+TEST_P(ScriptUnderShell, ProgramMissing)
+{
+    const std::string work = fresh_work_dir();
+    for (const auto &l : sk_launchers) {
+        const std::string text = installed_script(l);
+        const std::string name = l.name;
+        struct missing_case {
+            const char *what;
+            std::string dir;     // where the script lies
+            std::string cwd;
+            std::string start;   // what the shell is given
+            std::vector<std::string> args;
+        };
+        const std::string bare = work + "/bare-" + name, empty = work + "/empty-" + name,
+                          dirprog = work + "/dir-" + name;
+        std::filesystem::create_directories(bare);
+        std::filesystem::create_directories(empty + "/.libs");
+        std::filesystem::create_directories(dirprog + "/.libs/" + name + ".exe");
+        const std::vector<missing_case> cases = {
+            {"no .libs", bare, "", bare + "/" + name + ".sh", {"a"}},
+            {".libs without the program", empty, "", empty + "/" + name + ".sh", {}},
+            {"the program is a directory", dirprog, "", dirprog + "/" + name + ".sh", {}},
+            {"started by a relative name", bare, bare, name + ".sh", {"a", "b"}},
+            {"with the debug banner", bare, "", bare + "/" + name + ".sh", {"--sk-debug"}},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(name + ": " + c.what);
+            write_file(c.dir + "/" + name + ".sh", text, 0755);
+            std::vector<std::string> args{c.start};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            run_result r = run(args, base_env(), c.cwd);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            std::string banner = c.args == std::vector<std::string>{"--sk-debug"}
+                                     ? name + ".exe:" + name + ":N: stagekit wrapper (Velk stagekit) 2.4.2\n"
+                                     : "";
+            EXPECT_EQ(normalised_trace(l, r.err),
+                      banner + c.start + ": error: `" + c.dir + "/.libs/" + name +
+                          ".exe' does not exist\n"
+                          "This script is just a wrapper for " + name + ".exe.\n"
+                          "See the stagekit documentation for more information.\n");
+        }
+    }
+}
+
+// A program that is there but cannot be executed. Every one of these shells
+// ends itself when exec fails (with 126 and its own message), so the
+// script's fallback line is never reached; what matters is that nothing is
+// started and the status says so.
+TEST_P(ScriptUnderShell, ProgramThatCannotBeExecuted)
+{
+    const std::string work = fresh_work_dir();
+    for (const auto &l : sk_launchers) {
+        SCOPED_TRACE(l.name);
+        const std::string dir = work + "/" + l.name;
+        write_file(dir + "/" + l.name + ".sh", installed_script(l), 0755);
+        write_file(dir + "/.libs/" + l.name + ".exe", "not a program\n", 0644);
+        run_result r = run({dir + "/" + l.name + ".sh", "a"});
+        EXPECT_TRUE(r.status == 126 || r.status == 1) << r.status;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(dir + "/.libs/" + l.name + ".exe"), std::string::npos) << r.err;
+    }
+}
+
+TEST_P(ScriptUnderShell, PathAfterTheBlock)
+{
+    struct path_case {
+        const char *what;
+        std::optional<std::string> old;
+        bool needs_printf_builtin;  // nothing else finds printf when PATH is empty
+    };
+    const path_case cases[] = {
+        {"ordinary", std::string("/usr/bin:/bin"), false},
+        {"one colon at the end", std::string("/usr/bin:/bin:"), false},
+        {"colons at the end", std::string("/usr/bin:/bin:::"), false},
+        {"unset", std::nullopt, false},
+        {"empty", std::string(""), true},
+    };
+    const bool printf_builtin = has_printf_builtin();
+    for (const auto &l : sk_launchers) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(l.name) + ": PATH " + c.what);
+            if (c.needs_printf_builtin && !printf_builtin)
+                continue;
+            env_map env = base_env();
+            if (c.old)
+                env["PATH"] = *c.old;
+            else
+                env.erase("PATH");
+            run_result r = run({script_in_dir(l), "x"}, env);
+            probe_report p;
+            expect_program(r, l, {"x"}, &p);
+            std::optional<std::string> want = expected_path(l, env);
+            EXPECT_EQ(p.env["PATH"], want);
+            if (p.env["PATH"] && (*l.exe_dirs || *l.lib_dirs)) {
+                EXPECT_NE(p.env["PATH"]->back(), ':');
+                EXPECT_EQ(p.env["PATH"]->rfind(
+                              strip_trailing_colons(colon_list(l.lib_dirs) + colon_list(l.exe_dirs)), 0), 0u);
+            }
+        }
+    }
+}
+
+TEST_P(ScriptUnderShell, FindsTheProgramFromWhereverItStarts)
+{
+    const std::string work = fresh_work_dir();
+    for (const auto &l : sk_launchers) {
+        const std::string name = l.name, w = work + "/" + name;
+        const std::string in_dir = script_in_dir(l), in_libs = script_in_libs(l);
+        const std::string rel_dir = relative(l.dir, sk_tree_dir);
+
+        // a/l1 -> ../b/l2 -> l3 -> (absolute) c/l4 -> (relative) the script.
+        link("../b/l2", w + "/a/l1");
+        link("l3", w + "/b/l2");
+        link(w + "/c/l4", w + "/b/l3");
+        link(relative(in_dir, w + "/c"), w + "/c/l4");
+        // Links that end at the copy in .libs, absolute and relative.
+        link(in_libs, w + "/d/abs");
+        link(relative(in_libs, w + "/d"), w + "/d/rel");
+        // A symbolic link to the launchers' directory itself.
+        link(l.dir, w + "/e/bin");
+        // A decoy that a cd through CDPATH would land in.
+        std::filesystem::create_directories(w + "/decoy/" + rel_dir + "/.libs");
+
+        struct where_case {
+            const char *what;
+            std::string start, cwd;
+            bool exact;  // argv[0] spelt as the canonical path
+            env_map extra;
+        };
+        const std::vector<where_case> cases = {
+            {"the build directory, absolute", in_dir, "", true, {}},
+            {".libs, absolute", in_libs, "", true, {}},
+            {"a name without a slash", name + ".sh", l.dir, true, {}},
+            {"./name", "./" + name + ".sh", l.dir, true, {}},
+            {".libs/name", ".libs/" + name + ".sh", l.dir, true, {}},
+            {"./.libs/name", "./.libs/" + name + ".sh", l.dir, true, {}},
+            {"a name in .libs as the current directory", name + ".sh", std::string(l.dir) + "/.libs", true, {}},
+            {"../name from .libs", "../" + name + ".sh", std::string(l.dir) + "/.libs", true, {}},
+            {"a path through .libs/..", std::string(l.dir) + "/.libs/../" + name + ".sh", "", true, {}},
+            {"relative to the tree", rel_dir + "/" + name + ".sh", sk_tree_dir, true, {}},
+            {"relative to the tree with CDPATH set", rel_dir + "/" + name + ".sh", sk_tree_dir, true,
+             {{"CDPATH", w + "/decoy"}}},
+            {"a chain of links, absolute start", w + "/a/l1", "", true, {}},
+            {"a chain of links, relative start", "l1", w + "/a", true, {}},
+            {"a chain from another directory", "../a/l1", w + "/c", true, {}},
+            {"an absolute link to the .libs copy", w + "/d/abs", "", true, {}},
+            {"a relative link to the .libs copy", "rel", w + "/d", true, {}},
+            {"a linked directory", w + "/e/bin/" + name + ".sh", "", false, {}},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(name + ": " + c.what);
+            env_map env = base_env();
+            for (const auto &kv : c.extra)
+                env[kv.first] = kv.second;
+            run_result r = run({c.start, "a b", ""}, env, c.cwd);
+            expect_program(r, l, {"a b", ""}, nullptr, c.exact);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+// The harness plays the build tool: it sets the mode (and, for execute
+// mode, file and ECHO), reads the text with ".", and reports what it finds.
+// Under zsh it first emulates sh, as a build tool's sh script run by zsh
+// would; a native zsh loses its EXIT trap once the text switches modes.
+std::string harness(const std::vector<std::string> &assignments, const std::string &script)
+{
+    std::string h = "if test -n \"${ZSH_VERSION+set}\"; then emulate sh; fi\n";
+    for (const auto &a : assignments)
+        h += a + "\n";
+    h += "trap 'echo \"at exit PATH=$PATH\"' EXIT\n";
+    h += ". " + shq(script) + "\n";
+    h += "echo \"returned\"\n"
+         "echo \"version=${generated_by_stagekit_version-(unset)}\"\n"
+         "echo \"deplibs=${notinst_deplibs-(unset)}\"\n"
+         "echo \"program=${program-(unset)}\"\n"
+         "echo \"progdir=${progdir-(unset)}\"\n"
+         "echo \"debug=${sk_option_debug-(unset)}\"\n"
+         "echo \"PATH=$PATH\"\n"
+         "echo \"exported PATH=$(/usr/bin/printenv PATH)\"\n"
+         "echo \"BIN_SH=$BIN_SH DUALCASE=$DUALCASE\"\n";
+    return h;
+}
+
+TEST_P(ScriptUnderShell, InstallAndExecuteModes)
+{
+    const std::string work = fresh_work_dir();
+    const std::string install = "stagekit_install_magic=" + shq(marker);
+    const std::string execute = "stagekit_execute_magic=" + shq(marker);
+    const std::string echo = "ECHO=\"printf %s\\\\n\"";
+    for (const auto &l : sk_launchers) {
+        const std::string name = l.name;
+        const std::string in_dir = script_in_dir(l);
+        std::string deps;
+        for (const auto &d : lines_of(l.deps))
+            deps += " " + d;
+        const std::string old = path_seen_by_shell(base_env());
+        const std::string full_path =
+            *l.exe_dirs || *l.lib_dirs ? *expected_path(l, base_env()) : old;
+        const std::string w = work + "/" + name;
+        link(in_dir, w + "/link");
+        write_file(w + "/alone/" + name + ".sh", installed_script(l), 0755);
+
+        auto read_back = [&](const std::string &version, const std::string &deplibs,
+                             const std::string &prog, const std::string &progdir,
+                             const std::string &debug, const std::string &path) {
+            return joined({"returned", "version=" + version, "deplibs=" + deplibs, "program=" + prog,
+                           "progdir=" + progdir, "debug=" + debug, "PATH=" + path,
+                           "exported PATH=" + path, "BIN_SH=xpg4 DUALCASE=1", "at exit PATH=" + path});
+        };
+        const std::string installed = read_back("2.4.2", deps, "(unset)", "(unset)", "(unset)", old);
+        const std::string executed =
+            read_back("(unset)", "(unset)", name + ".exe", std::string(l.dir) + "/.libs", "", full_path);
+
+        struct mode_case {
+            const char *what;
+            std::vector<std::string> assignments;
+            std::vector<std::string> args;  // the harness's own arguments
+            env_map extra;
+            int status;
+            std::string out, err;
+        };
+        const std::string prefix = name + ".exe:" + name + ":N: ";
+        const std::vector<mode_case> cases = {
+            {"install mode", {install}, {}, {}, 0, installed, ""},
+            {"install mode ignores options", {install}, {"--sk-bogus", "--sk-dump-script"}, {}, 0, installed,
+             ""},
+            {"install mode from the environment", {}, {}, {{"stagekit_install_magic", marker}}, 0, installed,
+             ""},
+            {"both markers: install mode", {install, execute, "file=" + shq(in_dir), echo}, {}, {}, 0,
+             installed, ""},
+            {"execute mode", {execute, "file=" + shq(in_dir), echo}, {"a"}, {}, 0, executed, ""},
+            {"execute mode, the .libs copy", {execute, "file=" + shq(script_in_libs(l)), echo}, {}, {}, 0,
+             executed, ""},
+            {"execute mode through a link", {execute, "file=" + shq(w + "/link"), echo}, {}, {}, 0, executed,
+             ""},
+            {"execute mode with --sk-debug", {execute, "file=" + shq(in_dir), echo}, {"a", "--sk-debug"}, {}, 0,
+             read_back("(unset)", "(unset)", name + ".exe", std::string(l.dir) + "/.libs", "1", full_path),
+             prefix + "stagekit wrapper (Velk stagekit) 2.4.2\n"},
+            {"execute mode, unknown option", {execute, "file=" + shq(in_dir), echo}, {"--sk-nope"}, {}, 1,
+             "at exit PATH=" + old + "\n", "Unrecognized --sk- option: '--sk-nope'\n"},
+            {"execute mode, program missing", {execute, "file=" + shq(w + "/alone/" + name + ".sh"), echo}, {},
+             {}, 1, "at exit PATH=" + old + "\n",
+             "harness: error: `" + w + "/alone/.libs/" + name + ".exe' does not exist\n"
+             "This script is just a wrapper for " + name + ".exe.\n"
+             "See the stagekit documentation for more information.\n"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(name + ": " + c.what);
+            env_map env = base_env();
+            for (const auto &kv : c.extra)
+                env[kv.first] = kv.second;
+            std::vector<std::string> args{"-c", harness(c.assignments, in_dir), "harness"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            run_result r = run(args, env);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(normalised_trace(l, r.err), c.err);
+        }
+    }
+}
+
+std::string shell_test_name(const ::testing::TestParamInfo<shell_info> &info)
+{
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (c == ' ')
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ScriptUnderShell, ::testing::ValuesIn(sk_shells), shell_test_name);
+
+} // namespace

@@ -1,0 +1,84 @@
+// Helpers of the script suite: the launchers and shells under test, a
+// child runner that captures both output streams, and the probe's report.
+#ifndef SK_SCRIPT_TEST_SUPPORT_H
+#define SK_SCRIPT_TEST_SUPPORT_H
+
+#include <map>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct launcher_info {
+    const char *name;         // program name, without ".exe"
+    const char *launcher;     // the native launcher
+    const char *script_file;  // the filled text that the build wrote
+    const char *dir;          // the launchers' directory, holding .libs
+    int lines;                // expected line count of the text
+    const char *exe_dirs;     // expected directories, one a line
+    const char *lib_dirs;
+    const char *deps;         // expected dependency entries, one a line
+};
+
+struct shell_info {
+    const char *name;
+    const char *path;         // empty when the shell is not installed
+    const char *applet;       // first argument for a multi-call binary
+};
+
+// gtest names a parameter by this rather than by its bytes.
+void PrintTo(const shell_info &shell, std::ostream *os);
+
+struct run_result {
+    int status = -1;          // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Environment of a child: the entries given, nothing inherited.
+using env_map = std::map<std::string, std::string>;
+
+run_result run_child(const std::vector<std::string> &argv, const env_map &env,
+                     const std::string &cwd = "");
+
+// argv of "shell [applet] args...".
+std::vector<std::string> shell_argv(const shell_info &shell, const std::vector<std::string> &args);
+
+// The environment every child starts from.
+env_map base_env();
+
+std::vector<std::string> split_lines(const std::string &text);
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &text, int mode = 0644);
+std::string dir_of(const std::string &path);
+bool is_regular_file(const std::string &path);
+bool is_directory(const std::string &path);
+
+// A fresh empty directory for the running test, under the suite's work dir.
+std::string fresh_work_dir();
+
+const launcher_info &find_launcher(const std::string &name);
+
+// The launcher's text as the launcher dumps it, written (once per process,
+// atomically, since tests run in parallel) as <dir>/<name>.sh and as
+// <dir>/.libs/<name>.sh. Returns the text.
+const std::string &installed_script(const launcher_info &l);
+std::string script_in_dir(const launcher_info &l);
+std::string script_in_libs(const launcher_info &l);
+std::string program_path(const launcher_info &l);  // <dir>/.libs/<name>.exe
+
+// What demo/probe.c reports.
+struct probe_report {
+    std::string name;
+    std::vector<std::string> args;                      // argv[0] first
+    std::map<std::string, std::optional<std::string>> env;  // nullopt: unset
+};
+// Parses a complete report; false (with a reason) when the text is not one.
+bool parse_probe(const std::string &text, probe_report &report, std::string &why);
+
+// The directories of a list, each followed by ":", as the script writes them.
+std::string colon_list(const char *dirs_one_a_line);
+std::vector<std::string> lines_of(const char *one_a_line);
+std::string strip_trailing_colons(std::string s);
+
+#endif

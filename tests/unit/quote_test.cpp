@@ -1,0 +1,157 @@
+// quote_spawn_args: the quoted forms, and the round trip through the
+// command-line splitting that the started program's runtime applies.
+#include "launcher/launcher.h"
+#include "unit_util.h"
+#include "win_cmdline.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Spells a case in the short notation: Q a double quote, K a backslash,
+// S a space, T a tab, N a line feed; other bytes stand for themselves.
+std::string spell(const char *s)
+{
+    std::string out;
+    for (; *s; s++) {
+        switch (*s) {
+        case 'Q': out += '"'; break;
+        case 'K': out += '\\'; break;
+        case 'S': out += ' '; break;
+        case 'T': out += '\t'; break;
+        case 'N': out += '\n'; break;
+        default: out += *s;
+        }
+    }
+    return out;
+}
+
+// Quotes args and checks the result vector's shape: one slot per string,
+// a final null, each slot the string itself or a new exact block. Returns
+// the quoted strings and frees what the call allocated.
+std::vector<std::string> quote(const std::vector<std::string> &args, std::vector<bool> *kept = nullptr)
+{
+    std::vector<std::string> storage = args;
+    std::vector<char *> argv;
+    for (std::string &s : storage)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+
+    char **out = quote_spawn_args(argv.data());
+    std::vector<std::string> quoted;
+    EXPECT_NE(out, argv.data());
+    expect_block_size(out, argv.size() * sizeof(char *));
+    for (size_t i = 0; i < args.size(); i++) {
+        EXPECT_EQ(storage[i], args[i]) << "input changed";
+        quoted.push_back(out[i]);
+        if (kept)
+            kept->push_back(out[i] == argv[i]);
+        if (out[i] != argv[i]) {
+            expect_block_size(out[i], strlen(out[i]) + 1);
+            free(out[i]);
+        }
+    }
+    EXPECT_EQ(out[args.size()], nullptr);
+    free(out);
+    return quoted;
+}
+
+std::string join(const std::vector<std::string> &args)
+{
+    std::string line;
+    for (size_t i = 0; i < args.size(); i++)
+        line += (i ? " " : "") + args[i];
+    return line;
+}
+
+TEST(QuoteSpawnArgs, QuotesEachStringByItsBytes)
+{
+    struct row {
+        const char *in, *out;
+        bool kept; // the string itself, not a copy
+    } rows[] = {
+        {"", "QQ", false},
+        {"abc", "abc", true},
+        {"aSb", "QaSbQ", false},
+        {"aQb", "aKQb", false},          // a quote alone needs no surrounding quotes
+        {"aKQb", "aKKKQb", false},
+        {"aKb", "aKb", false},           // unchanged, yet a new copy
+        {"KK", "KK", false},
+        {"aSbK", "QaSbKKQ", false},      // the run before the closing quote doubles
+        {"aSbKQ", "QaSbKKKQQ", false},
+        {"aTb", "QaTbQ", false},         // control bytes are quoted like a space
+        {"aNb", "QaNbQ", false},
+        {"a\x01", "Qa\x01Q", false},
+        {"a\x1f", "Qa\x1fQ", false},
+        {"a\x7f\x80\xff", "a\x7f\x80\xff", true}, // 0x7F and above are never special
+        {"Q", "KQ", false},
+        {"KKQ", "KKKKKQ", false},
+        {"KaQ", "KaKQ", false},          // a run broken by another byte is not doubled
+        {"SKKQK", "QSKKKKKQKKQ", false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.in);
+        std::vector<bool> kept;
+        EXPECT_EQ(quote({spell(r.in)}, &kept), std::vector<std::string>{spell(r.out)});
+        EXPECT_EQ(kept[0], r.kept);
+    }
+}
+
+TEST(QuoteSpawnArgs, KeepsTheVectorsOrderAndLength)
+{
+    EXPECT_EQ(quote({}), std::vector<std::string>{});
+    std::vector<bool> kept;
+    EXPECT_EQ(quote({"C:/w s/.libs/p.exe", "a", "", "b c"}, &kept),
+              (std::vector<std::string>{"\"C:/w s/.libs/p.exe\"", "a", "\"\"", "\"b c\""}));
+    EXPECT_EQ(kept, (std::vector<bool>{false, true, false, false}));
+}
+
+TEST(WinCmdline, SplitsTheDocumentedExamples)
+{
+    struct row {
+        const char *line;
+        std::vector<std::string> args;
+    } rows[] = {
+        {"QaSbScQ d e", {"a b c", "d", "e"}},
+        {"QabKQcQ QKKQ d", {"abQc", "K", "d"}},
+        {"aKKKb dQeSfQg h", {"aKKKb", "deSfg", "h"}},
+        {"aKKKQb c d", {"aKQb", "c", "d"}},
+        {"aKKKKQbScQ d e", {"aKKbSc", "d", "e"}},
+        {"STSaTTbSS", {"a", "b"}},   // runs of blanks separate once
+        {"QQ QQa", {"", "a"}},      // an empty quoted stretch is an argument
+        {"", {}},
+        {"SS", {}},
+        {"QaTNb", {"aTNb"}},        // an unclosed stretch runs to the end
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.line);
+        std::vector<std::string> expected;
+        for (const std::string &a : r.args)
+            expected.push_back(spell(a.c_str()));
+        EXPECT_EQ(split_win_cmdline(spell(r.line)), expected);
+    }
+}
+
+TEST(QuoteSpawnArgs, RandomVectorsSurviveTheCommandLineSplitting)
+{
+    std::mt19937 rng(20240611u);
+    auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    static const char alphabet[] = "   \t\t\"\"\"\\\\\\\\ab";
+    for (int round = 0; round < 5000; round++) {
+        std::vector<std::string> args(pick(7));
+        for (std::string &a : args) {
+            a.resize(pick(12));
+            for (char &c : a)
+                c = pick(4) ? alphabet[pick(sizeof alphabet - 1)] : char(1 + pick(255));
+        }
+        std::string line = join(quote(args));
+        ASSERT_EQ(split_win_cmdline(line), args) << "round " << round << ", line [" << line << "]";
+    }
+}
+
+} // namespace
