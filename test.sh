@@ -34,10 +34,6 @@ stop_wine() {
   return 0
 }
 trap stop_wine EXIT
-# The first program under a new server starts wine's own services, which
-# keep the standard streams they inherit open until the server ends; a test
-# whose output ctest reads would never end. They inherit /dev/null instead.
-WINEPREFIX=$prefix WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
 
 status=0
 for tree in native windows; do
@@ -45,16 +41,16 @@ for tree in native windows; do
   ctest --test-dir "build/$tree" --output-on-failure -j "$jobs" || status=1
 done
 
-# The launcher keeps some blocks until it ends on purpose (newargz,
-# sk_argv_zero, an environment entry that a later putenv replaced), so leak
-# detection is off. Every other report halts the process with status 86 and
-# is also written under build/sanitize/reports, so that one in a process
-# whose status no test reads still fails the run.
+# Every report halts its process with status 86 and is also written under
+# build/sanitize/reports, so that one in a process whose status no test
+# reads still fails the run. The launchers of this tree carry their own
+# default of no leak check (cmake/sanitize_defaults.cpp says why), since
+# many tests start them with an environment made from scratch.
 echo "test.sh: suites of build/sanitize (AddressSanitizer, UndefinedBehaviorSanitizer)"
 reports="$PWD/build/sanitize/reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:exitcode=86:log_path=$reports/asan" \
+ASAN_OPTIONS="halt_on_error=1:exitcode=86:log_path=$reports/asan" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:log_path=$reports/ubsan" \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
 for report in "$reports"/*; do

@@ -46,6 +46,9 @@ target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
 
 add_library(sk_main OBJECT "${SK_SOURCE_DIR}/launcher/main.cpp")
 target_link_libraries(sk_main PRIVATE sk_flags)
+if(SK_SANITIZE)
+  target_sources(sk_main PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
+endif()
 
 # The directory lists in the form the launcher hands to the environment:
 # on Windows "Z:" + backslashes (wine's Z: is the POSIX root), each entry

@@ -2,23 +2,26 @@
 // started with exactly the command line, current directory, environment and
 // standard output of each case, and what it does is compared with what it
 // must do. One table; each row says in which trees it applies.
-#include "runner.h"
+#include "launch_support.h"
+#include "run_child.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
-#include <stdlib.h>
 #include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
 #endif
 
 namespace {
+
+using namespace sk_test;
+namespace fs = std::filesystem;
 
 enum : unsigned { native = 1, windows = 2, both = native | windows };
 
@@ -33,97 +36,66 @@ const size_t win_line_limit = 32767;
 
 const char launcher_name[] = "probe_alder";
 
-#ifdef _WIN32
-std::string host_path(std::string p)
+std::string launcher()
 {
-    for (char &c : p)
-        if (c == '/')
-            c = '\\';
-    return "Z:" + p;
-}
-const char exe_suffix[] = ".exe";
-#else
-std::string host_path(const std::string &p)
-{
-    return p;
-}
-const char exe_suffix[] = "";
-#endif
-
-std::string launcher_dir()
-{
-    return host_path(SK_LAUNCHER_DIR);
-}
-
-std::string launcher_path()
-{
-    return host_path(std::string(SK_LAUNCHER_DIR) + "/" + launcher_name + exe_suffix);
+    return launcher_file(launcher_name);
 }
 
 // Slot 0 of the started program when the launcher was found under its
-// absolute name: its directory with forward slashes, ".libs/", its name.
+// absolute name or in its own directory: that directory with forward
+// slashes, ".libs/", its name.
 std::string child_slot0()
 {
-    std::string s = launcher_dir() + "/.libs/" + launcher_name + ".exe";
-    for (char &c : s)
-        if (c == '\\')
-            c = '/';
-    return s;
+    return forward_slashes(launcher_dir() + "/.libs/" + launcher_name + ".exe");
 }
 
 // One argument that makes the started program's command line exactly
 // `length` characters long.
 std::string filler(size_t length)
 {
-    size_t used = win_command_line({child_slot0()}).size() + 1;
+    size_t used = windows_command_line({child_slot0()}).size() + 1;
     return std::string(length - used, 'x');
 }
 
-#ifndef _WIN32
-// Directories that the native rows stand in; made once for the program.
-struct scratch {
-    std::string root;
+// Where a native row stands: made afresh for each test.
+struct scene {
+    std::string dir;
     std::string long_dir;   // deeper than 259 bytes
-    std::string noexec_dir; // holds a copy of the launcher without the owner-execute bit
+    std::string noexec_dir; // a copy of the launcher without the owner-execute bit
 };
-scratch *dirs;
 
-class scratch_env : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        namespace fs = std::filesystem;
-        char tmpl[] = "/tmp/sk-faults-XXXXXX";
-        dirs = new scratch;
-        dirs->root = mkdtemp(tmpl);
-        dirs->long_dir = dirs->root;
-        while (dirs->long_dir.size() <= 300)
-            dirs->long_dir += "/" + std::string(60, 'd');
-        fs::create_directories(dirs->long_dir);
-        dirs->noexec_dir = dirs->root + "/noexec";
-        fs::create_directories(dirs->noexec_dir);
-        std::string copy = dirs->noexec_dir + "/" + launcher_name;
-        fs::copy_file(launcher_path(), copy);
-        // Group and others may run it, the owner may not.
-        chmod(copy.c_str(), 0655);
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dirs->root);
-        delete dirs;
-        dirs = nullptr;
-    }
-};
-::testing::Environment *const scratch_registered =
-    ::testing::AddGlobalTestEnvironment(new scratch_env);
+scene make_scene()
+{
+    scene s;
+    s.dir = scratch_dir();
+#ifndef _WIN32
+    s.long_dir = s.dir;
+    while (s.long_dir.size() <= 300)
+        s.long_dir += "/" + std::string(60, 'd');
+    fs::create_directories(s.long_dir);
+    s.noexec_dir = s.dir + "/noexec";
+    std::string copy = s.noexec_dir + "/" + launcher_name;
+    copy_to(launcher(), copy);
+    // Group and others may run it, the owner may not.
+    chmod(copy.c_str(), 0655);
 #endif
+    return s;
+}
+
+struct fault_run {
+    child_request req;
+    // Natively: the launcher is started by "sh -c" with this script, its
+    // argv[0] as $0, for surroundings that a caller's shell makes.
+    std::string shell;
+};
 
 struct fault_case {
     const char *what;
     unsigned trees;
-    // Fills the request; it comes with the launcher as program and argv[0]
-    // its absolute name.
-    void (*prepare)(run_request &req);
+    // Fills the run; it comes with the launcher as program, argv[0] its
+    // absolute name, the caller's environment with PATH of the system
+    // directories, standard output captured.
+    void (*prepare)(const scene &s, fault_run &run);
     int status;     // -1: ended by `signal`
     int signal;
     bool runs;      // the program ran and got exactly the forwarded arguments
@@ -137,9 +109,14 @@ struct fault_case {
     size_t child_line = 0; // Windows: the started program's command line length
 };
 
-void add_args(run_request &req, const std::vector<std::string> &args)
+void add_args(fault_run &run, const std::vector<std::string> &args)
 {
-    req.argv.insert(req.argv.end(), args.begin(), args.end());
+    run.req.argv.insert(run.req.argv.end(), args.begin(), args.end());
+}
+
+void set_path(fault_run &run, const std::string &value)
+{
+    env_set(run.req.env, "PATH", value);
 }
 
 std::vector<std::string> many_args()
@@ -161,135 +138,143 @@ std::vector<std::string> every_byte_args()
     return v;
 }
 
+const char full_device[] =
+#ifdef _WIN32
+    // wine hands a Z: path of a POSIX device straight to the device.
+    "Z:\\dev\\full";
+#else
+    "/dev/full";
+#endif
+
 const fault_case cases[] = {
     {"a command line of exactly the longest Windows length reaches the program whole", both,
-     [](run_request &r) { add_args(r, {filler(win_line_limit - 1)}); }, 0, 0, true, "", false,
-     win_line_limit - 1},
+     [](const scene &, fault_run &r) { add_args(r, {filler(win_line_limit - 1)}); }, 0, 0, true,
+     "", false, win_line_limit - 1},
     {"one character more: not started, 127, nothing written", windows,
-     [](run_request &r) { add_args(r, {filler(win_line_limit)}); }, 127, 0, false, ""},
+     [](const scene &, fault_run &r) { add_args(r, {filler(win_line_limit)}); }, 127, 0, false,
+     ""},
     // Started under its bare name from its own directory, so that its own
     // command line stays short enough.
     {"one character more under --sk-debug: the last note names the failed start", windows,
-     [](run_request &r) {
-         r.cwd = launcher_dir();
-         r.argv = {std::string(launcher_name) + exe_suffix, "--sk-debug", filler(win_line_limit)};
+     [](const scene &, fault_run &r) {
+         r.req.cwd = launcher_dir();
+         r.req.argv = {std::string(launcher_name) + launcher_suffix, "--sk-debug",
+                       filler(win_line_limit)};
      },
      127, 0, false,
      "[\\s\\S]*: \\(main\\) failed to launch target \"[^\"\n]*\": Arg list too long\n"},
     {"natively there is no such limit: three times as long still runs", native,
-     [](run_request &r) { add_args(r, {filler(3 * win_line_limit)}); }, 0, 0, true, ""},
+     [](const scene &, fault_run &r) { add_args(r, {filler(3 * win_line_limit)}); }, 0, 0, true,
+     ""},
     {"six thousand arguments, empty ones, blanks, quotes and backslashes among them", both,
-     [](run_request &r) { add_args(r, many_args()); }, 0, 0, true, ""},
+     [](const scene &, fault_run &r) { add_args(r, many_args()); }, 0, 0, true, ""},
     {"every byte from 0x01 to 0xff in one argument, and each alone", both,
-     [](run_request &r) { add_args(r, every_byte_args()); }, 0, 0, true, ""},
-#ifndef _WIN32
-    // The current directory is reached only when the search needs it; a
-    // directory of more than 259 bytes cannot be read with the limit of 260.
+     [](const scene &, fault_run &r) { add_args(r, every_byte_args()); }, 0, 0, true, ""},
+    {"the dump to a full device: the failed write is reported, status 1", both,
+     [](const scene &, fault_run &r) {
+         add_args(r, {"--sk-dump-script"});
+         r.req.out = out_target::file;
+         r.req.out_file = full_device;
+     },
+     1, 0, false, "%Fcouldn't write the script: No space left on device\\.\n"},
+#ifdef _WIN32
+    {"the dump to a closed pipe: the failed write is reported, status 1", windows,
+     [](const scene &, fault_run &r) {
+         add_args(r, {"--sk-dump-script"});
+         r.req.out = out_target::closed_pipe;
+     },
+     1, 0, false, "%Fcouldn't write the script: [^\n]+\\.\n"},
+#else
+    // Like any writer, the launcher dies of SIGPIPE at its default action:
+    // the reader sees a killed writer, never a success. Ignoring the signal
+    // itself would hand the ignored signal on to the program it starts.
+    {"the dump to a closed pipe: killed by SIGPIPE", native,
+     [](const scene &, fault_run &r) {
+         add_args(r, {"--sk-dump-script"});
+         r.req.out = out_target::closed_pipe;
+     },
+     -1, 13, false, ""},
+    {"the dump to a closed pipe with SIGPIPE ignored: the failed write is reported", native,
+     [](const scene &, fault_run &r) {
+         add_args(r, {"--sk-dump-script"});
+         r.req.out = out_target::closed_pipe;
+         r.shell = "trap '' PIPE; exec \"$0\" \"$@\"";
+     },
+     1, 0, false, "%Fcouldn't write the script: Broken pipe\\.\n"},
+    {"the dump with no standard output at all: the failed write is reported", native,
+     [](const scene &, fault_run &r) {
+         add_args(r, {"--sk-dump-script"});
+         r.shell = "exec \"$0\" \"$@\" >&-";
+     },
+     1, 0, false, "%Fcouldn't write the script: Bad file descriptor\\.\n"},
+    // Failed writes to standard error go unnoticed and change nothing else.
+    {"the debug trace to a full device: the program runs, its status passes", native,
+     [](const scene &, fault_run &r) {
+         add_args(r, {"--sk-debug", "a"});
+         env_set(r.req.env, "PROBE_EXIT", "3");
+         r.shell = "exec \"$0\" \"$@\" 2>/dev/full";
+     },
+     3, 0, true, ""},
+    {"a fatal line to a full device: status 1 all the same", native,
+     [](const scene &, fault_run &r) {
+         add_args(r, {"--sk-bogus"});
+         r.shell = "exec \"$0\" \"$@\" 2>/dev/full";
+     },
+     1, 0, false, ""},
+    // The current directory is read only when the search needs it; one of
+    // more than 259 bytes does not fit the limit of 260.
     {"long current directory, bare name found nowhere on PATH: getcwd fails", native,
-     [](run_request &r) {
-         r.cwd = dirs->long_dir;
-         r.argv = {launcher_name};
-         r.env = {"PATH=/nonexistent"};
+     [](const scene &s, fault_run &r) {
+         r.req.cwd = s.long_dir;
+         r.req.argv = {launcher_name};
+         set_path(r, "/nonexistent");
      },
      1, 0, false, "%Fgetcwd failed: Numerical result out of range\\.\n"},
     {"long current directory, PATH beginning with an empty element: getcwd fails", native,
-     [](run_request &r) {
-         r.cwd = dirs->long_dir;
-         r.argv = {launcher_name};
-         r.env = {std::string("PATH=:") + SK_LAUNCHER_DIR};
+     [](const scene &s, fault_run &r) {
+         r.req.cwd = s.long_dir;
+         r.req.argv = {launcher_name};
+         set_path(r, ":" + launcher_dir());
      },
      1, 0, false, "%Fgetcwd failed: Numerical result out of range\\.\n"},
     {"long current directory, a name with a slash: getcwd fails", native,
-     [](run_request &r) {
-         r.cwd = dirs->long_dir;
-         r.argv = {std::string("./") + launcher_name};
+     [](const scene &s, fault_run &r) {
+         r.req.cwd = s.long_dir;
+         r.req.argv = {std::string("./") + launcher_name};
      },
      1, 0, false, "%Fgetcwd failed: Numerical result out of range\\.\n"},
     {"long current directory, found on PATH before any empty element: runs", native,
-     [](run_request &r) {
-         r.cwd = dirs->long_dir;
-         r.argv = {launcher_name, "a"};
-         r.env = {std::string("PATH=") + SK_LAUNCHER_DIR + ":"};
+     [](const scene &s, fault_run &r) {
+         r.req.cwd = s.long_dir;
+         r.req.argv = {launcher_name, "a"};
+         set_path(r, launcher_dir() + ":");
      },
      0, 0, true, ""},
     {"long current directory, absolute name: runs", native,
-     [](run_request &r) {
-         r.cwd = dirs->long_dir;
+     [](const scene &s, fault_run &r) {
+         r.req.cwd = s.long_dir;
          add_args(r, {"a"});
      },
      0, 0, true, ""},
     {"a candidate without the owner-execute bit is passed over", native,
-     [](run_request &r) {
-         r.argv = {launcher_name, "a"};
-         r.env = {"PATH=" + dirs->noexec_dir + ":" + SK_LAUNCHER_DIR};
+     [](const scene &s, fault_run &r) {
+         r.req.argv = {launcher_name, "a"};
+         set_path(r, s.noexec_dir + ":" + launcher_dir());
      },
      0, 0, true, ""},
     {"memory exhausted at each allocation of a search through PATH", native,
-     [](run_request &r) {
-         r.argv = {launcher_name, "a", "", "b c"};
-         r.env = {"PATH=" + dirs->noexec_dir + "::" + SK_LAUNCHER_DIR};
+     [](const scene &s, fault_run &r) {
+         r.req.argv = {launcher_name, "a", "", "b c"};
+         set_path(r, s.noexec_dir + "::" + launcher_dir());
      },
      1, 0, false, "%Fmemory exhausted\\.\n", true},
     {"memory exhausted at each allocation under --sk-debug", native,
-     [](run_request &r) { add_args(r, {"x", "--sk-debug", "y"}); }, 1, 0, false,
+     [](const scene &, fault_run &r) { add_args(r, {"x", "--sk-debug", "y"}); }, 1, 0, false,
      "([\\s\\S]*\n)?%Fmemory exhausted\\.\n", true},
     {"memory exhausted at each allocation before the dump", native,
-     [](run_request &r) { add_args(r, {"a", "--sk-dump-script"}); }, 1, 0, false,
+     [](const scene &, fault_run &r) { add_args(r, {"a", "--sk-dump-script"}); }, 1, 0, false,
      "%Fmemory exhausted\\.\n", true},
-    {"the dump to a full device: the failed write is reported, status 1", native,
-     [](run_request &r) {
-         add_args(r, {"--sk-dump-script"});
-         r.out = out_to::full_device;
-     },
-     1, 0, false, "%Fcouldn't write the script: No space left on device\\.\n"},
-    // Like any writer, the launcher dies of SIGPIPE at its default action:
-    // the reader sees a killed writer, never a success.
-    {"the dump to a closed pipe: killed by SIGPIPE", native,
-     [](run_request &r) {
-         add_args(r, {"--sk-dump-script"});
-         r.out = out_to::closed_pipe;
-     },
-     -1, 13, false, ""},
-    {"the dump to a closed pipe with SIGPIPE ignored: the failed write is reported", native,
-     [](run_request &r) {
-         add_args(r, {"--sk-dump-script"});
-         r.out = out_to::closed_pipe;
-         r.sigpipe_ignored = true;
-     },
-     1, 0, false, "%Fcouldn't write the script: Broken pipe\\.\n"},
-    {"the dump with no standard output at all: the failed write is reported", native,
-     [](run_request &r) {
-         add_args(r, {"--sk-dump-script"});
-         r.out = out_to::closed;
-     },
-     1, 0, false, "%Fcouldn't write the script: Bad file descriptor\\.\n"},
 #endif
-    // Failed writes to standard error go unnoticed, and change nothing else.
-    {"the debug trace to a full device: the program runs, its status passes", both,
-     [](run_request &r) {
-         add_args(r, {"--sk-debug", "a"});
-         r.err_to_full_device = true;
-         r.env = {"PROBE_EXIT=3"};
-     },
-     3, 0, true, ""},
-    {"a fatal line to a full device: status 1 all the same", both,
-     [](run_request &r) {
-         add_args(r, {"--sk-bogus"});
-         r.err_to_full_device = true;
-     },
-     1, 0, false, ""},
-    {"the dump to a closed pipe: the failed write is reported, status 1", windows,
-     [](run_request &r) {
-         add_args(r, {"--sk-dump-script"});
-         r.out = out_to::closed_pipe;
-     },
-     1, 0, false, "%Fcouldn't write the script: [^\n]+\\.\n"},
-    {"the dump to a full device: the failed write is reported, status 1", windows,
-     [](run_request &r) {
-         add_args(r, {"--sk-dump-script"});
-         r.out = out_to::full_device;
-     },
-     1, 0, false, "%Fcouldn't write the script: No space left on device\\.\n"},
 };
 
 std::string regex_escape(const std::string &s)
@@ -329,43 +314,20 @@ std::string base_name(const std::string &p)
     return at == std::string::npos ? p : p.substr(at + 1);
 }
 
-std::string unhex(const std::string &h)
+// Starts the run as the row asks; argv[0] of the launcher names it in its
+// diagnostics.
+child_result start(const fault_run &run)
 {
-    std::string s;
-    for (size_t i = 0; i + 1 < h.size(); i += 2)
-        s += (char)std::stoi(h.substr(i, 2), nullptr, 16);
-    return s;
+    if (run.shell.empty())
+        return run_child(run.req);
+    child_request req = run.req;
+    req.program = "/bin/sh";
+    req.argv = {"sh", "-c", run.shell};
+    req.argv.insert(req.argv.end(), run.req.argv.begin(), run.req.argv.end());
+    return run_child(req);
 }
 
-// The probe's report: one "arg <i> <hex>" line per argument received, and
-// on Windows its raw command line.
-struct probe_report {
-    bool complete = false;
-    std::vector<std::string> args;
-    std::string cmdline;
-};
-
-probe_report read_report(const std::string &out)
-{
-    probe_report r;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t end = out.find('\n', pos);
-        if (end == std::string::npos)
-            end = out.size();
-        std::string line = out.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.compare(0, 4, "arg ") == 0)
-            r.args.push_back(unhex(line.substr(line.find(' ', 4) + 1)));
-        else if (line.compare(0, 8, "cmdline ") == 0)
-            r.cmdline = unhex(line.substr(8));
-        else if (line == "end")
-            r.complete = true;
-    }
-    return r;
-}
-
-void check_run(const fault_case &c, const run_request &req, const run_result &res,
+void check_run(const fault_case &c, const fault_run &run, const child_result &res,
                const std::string &name)
 {
     ASSERT_TRUE(res.started) << res.error;
@@ -376,37 +338,35 @@ void check_run(const fault_case &c, const run_request &req, const run_result &re
     }
     EXPECT_TRUE(std::regex_match(res.err, std::regex(err_pattern(c.err, name))))
         << "standard error: " << res.err.substr(0, 2000);
-    if (req.out != out_to::file)
+    if (run.req.out != out_target::capture)
         return;
-    probe_report rep = read_report(res.out);
     if (!c.runs) {
         EXPECT_EQ(res.out, "");
         return;
     }
-    ASSERT_TRUE(rep.complete) << res.out.substr(0, 2000);
+    probe_report rep;
+    std::string why;
+    ASSERT_TRUE(parse_report(res.out, &rep, &why)) << why << "\n" << res.out.substr(0, 2000);
     std::vector<std::string> forwarded;
-    for (size_t i = 1; i < req.argv.size(); i++)
-        if (req.argv[i] != "--sk-debug")
-            forwarded.push_back(req.argv[i]);
+    for (size_t i = 1; i < run.req.argv.size(); i++)
+        if (run.req.argv[i] != "--sk-debug")
+            forwarded.push_back(run.req.argv[i]);
     ASSERT_FALSE(rep.args.empty());
     EXPECT_TRUE(std::vector<std::string>(rep.args.begin() + 1, rep.args.end()) == forwarded)
         << "the program received " << rep.args.size() - 1 << " arguments, "
         << forwarded.size() << " were forwarded";
-    if (c.child_line && !rep.cmdline.empty())
+    if (c.child_line && rep.has_cmdline)
         EXPECT_EQ(rep.cmdline.size(), c.child_line);
 }
 
-#ifndef _WIN32
-// The sanitizer's allocator cannot be preloaded over: the sanitized tree
-// leaves these rows out.
-#ifndef SK_SANITIZED
-void each_allocation(const fault_case &c, run_request req)
+#if !defined(_WIN32) && !defined(SK_SANITIZED)
+void each_allocation(const fault_case &c, const scene &s, const fault_run &run)
 {
-    std::string count_file = dirs->root + "/malloc-count";
-    run_request count_req = req;
-    count_req.env.push_back(std::string("LD_PRELOAD=") + SK_FAIL_MALLOC);
-    count_req.env.push_back("SK_MALLOC_COUNT_FILE=" + count_file);
-    run_result counted = run_program(count_req);
+    std::string count_file = s.dir + "/malloc-count";
+    fault_run counting = run;
+    env_set(counting.req.env, "LD_PRELOAD", SK_FAIL_MALLOC);
+    env_set(counting.req.env, "SK_MALLOC_COUNT_FILE", count_file);
+    child_result counted = start(counting);
     ASSERT_TRUE(counted.started) << counted.error;
     ASSERT_EQ(counted.status, 0) << counted.err;
     std::ifstream in(count_file);
@@ -417,17 +377,16 @@ void each_allocation(const fault_case &c, run_request req)
 
     for (size_t n = 1; n <= count; n++) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count));
-        run_request fail_req = req;
-        fail_req.env.push_back(std::string("LD_PRELOAD=") + SK_FAIL_MALLOC);
-        fail_req.env.push_back("SK_FAIL_MALLOC_AT=" + std::to_string(n));
-        run_result res = run_program(fail_req);
+        fault_run failing = run;
+        env_set(failing.req.env, "LD_PRELOAD", SK_FAIL_MALLOC);
+        env_set(failing.req.env, "SK_FAIL_MALLOC_AT", std::to_string(n));
         // Before main has named the launcher, the diagnostics use the
         // initial name.
-        check_run(c, fail_req, res, n == 1 ? "stagekit-wrapper" : base_name(req.argv[0]));
+        check_run(c, failing, start(failing),
+                  n == 1 ? "stagekit-wrapper" : base_name(run.req.argv[0]));
     }
 }
-#endif // SK_SANITIZED
-#endif // _WIN32
+#endif
 
 class Faults : public ::testing::TestWithParam<fault_case> {};
 
@@ -435,41 +394,23 @@ TEST_P(Faults, Case)
 {
     const fault_case &c = GetParam();
     SCOPED_TRACE(c.what);
-    run_request req;
-    req.program = launcher_path();
-    req.argv = {launcher_path()};
-    c.prepare(req);
+    scene s = make_scene();
+    fault_run run;
+    run.req.program = launcher();
+    run.req.argv = {launcher()};
+    run.req.env = base_env(system_path());
+    c.prepare(s, run);
 #ifdef _WIN32
-    ASSERT_LT(win_command_line(req.argv).size(), win_line_limit) << "the case itself is too long";
+    ASSERT_LT(windows_command_line(run.req.argv).size(), win_line_limit)
+        << "the case itself is too long";
 #elif !defined(SK_SANITIZED)
     if (c.each_allocation) {
-        each_allocation(c, req);
+        each_allocation(c, s, run);
         return;
     }
 #endif
-    check_run(c, req, run_program(req), base_name(req.argv[0]));
+    check_run(c, run, start(run), base_name(run.req.argv[0]));
 }
-
-#ifndef _WIN32
-// The two reads of the current directory are two call statements, and each
-// fatal line names its own.
-TEST(FaultsGetcwd, EachFailureNamesItsOwnLine)
-{
-    std::vector<std::string> lines;
-    for (const char *path : {"PATH=/nonexistent", "PATH=:/nonexistent"}) {
-        run_request req;
-        req.program = launcher_path();
-        req.argv = {launcher_name};
-        req.cwd = dirs->long_dir;
-        req.env = {path};
-        run_result res = run_program(req);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(res.err, m, std::regex(":([0-9]+): FATAL: getcwd"))) << res.err;
-        lines.push_back(m[1]);
-    }
-    EXPECT_NE(lines[0], lines[1]);
-}
-#endif
 
 void PrintTo(const fault_case &c, std::ostream *os)
 {
@@ -481,6 +422,7 @@ std::vector<fault_case> cases_of_this_tree()
     std::vector<fault_case> v;
     for (const fault_case &c : cases) {
 #ifdef SK_SANITIZED
+        // The sanitizer's allocator cannot be preloaded over.
         if (c.each_allocation)
             continue;
 #endif
@@ -491,5 +433,27 @@ std::vector<fault_case> cases_of_this_tree()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(cases_of_this_tree()));
+
+#ifndef _WIN32
+// The two reads of the current directory are two call statements, and each
+// fatal line names its own.
+TEST(FaultsGetcwd, EachFailureNamesItsOwnLine)
+{
+    scene s = make_scene();
+    std::vector<std::string> lines;
+    for (const char *path : {"/nonexistent", ":/nonexistent"}) {
+        child_request req;
+        req.program = launcher();
+        req.argv = {launcher_name};
+        req.cwd = s.long_dir;
+        req.env = base_env(path);
+        child_result res = run_child(req);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(res.err, m, std::regex(":([0-9]+): FATAL: getcwd"))) << res.err;
+        lines.push_back(m[1]);
+    }
+    EXPECT_NE(lines[0], lines[1]);
+}
+#endif
 
 } // namespace
