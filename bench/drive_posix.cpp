@@ -6,10 +6,11 @@
 // each run, from the start to the end of the wait, in nanoseconds, one line
 // a run. Every run must end with status 0, or the driver stops with 1.
 //
-// -m: prints, instead of a time, the peak resident memory (VmHWM, KiB) of
-// PROGRAM itself, read while the program that PROGRAM started is still
-// running. That program must be sk_bench_hold, which signals "running"
-// through its standard output and ends at end of file on its standard input.
+// -m: prints, instead of a time, the peak resident memory (VmHWM) and the
+// resident private memory (RssAnon) of PROGRAM itself, in KiB, read while the
+// program that PROGRAM started is still running. That program must be
+// sk_bench_hold, which signals "running" through its standard output and
+// ends at end of file on its standard input.
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -69,24 +70,38 @@ static long long timed_run(char **argv)
     return t1 - t0;
 }
 
-// VmHWM of pid in KiB, or -1.
-static long peak_kib(pid_t pid)
+struct footprint {
+    long peak_kib;    // VmHWM
+    long private_kib; // RssAnon
+};
+
+static long status_field(const char *line, const char *name)
 {
+    size_t n = strlen(name);
+    return strncmp(line, name, n) == 0 ? strtol(line + n, NULL, 10) : -1;
+}
+
+static footprint read_footprint(pid_t pid)
+{
+    footprint fp = {-1, -1};
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
     FILE *f = fopen(path, "r");
     if (!f)
-        return -1;
+        return fp;
     char line[256];
-    long kib = -1;
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, "VmHWM:", 6) == 0)
-            kib = strtol(line + 6, NULL, 10);
+    while (fgets(line, sizeof line, f)) {
+        long v;
+        if ((v = status_field(line, "VmHWM:")) >= 0)
+            fp.peak_kib = v;
+        else if ((v = status_field(line, "RssAnon:")) >= 0)
+            fp.private_kib = v;
+    }
     fclose(f);
-    return kib;
+    return fp;
 }
 
-static long held_peak(char **argv)
+static footprint held_footprint(char **argv)
 {
     int go[2], ready[2];
     if (pipe2(go, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0)
@@ -108,7 +123,7 @@ static long held_peak(char **argv)
     }
     if (got != 1)
         die(argv[0], "its program never signalled that it runs");
-    long kib = peak_kib(pid);
+    footprint fp = read_footprint(pid);
     close(go[1]);
     close(ready[0]);
     int status = wait_status(pid);
@@ -116,9 +131,9 @@ static long held_peak(char **argv)
         fprintf(stderr, "%s: %s ended with status %d\n", self, argv[0], status);
         exit(1);
     }
-    if (kib < 0)
-        die(argv[0], "no VmHWM in /proc");
-    return kib;
+    if (fp.peak_kib < 0 || fp.private_kib < 0)
+        die(argv[0], "no VmHWM or RssAnon in /proc");
+    return fp;
 }
 
 int main(int argc, char **argv)
@@ -142,9 +157,10 @@ int main(int argc, char **argv)
         die("usage", "sk_bench_drive [-n N] [-m] [--] PROGRAM [ARG...]");
     char **child = argv + i;
     for (int r = 0; r < runs; r++) {
-        if (memory)
-            printf("%ld\n", held_peak(child));
-        else
+        if (memory) {
+            footprint fp = held_footprint(child);
+            printf("%ld %ld\n", fp.peak_kib, fp.private_kib);
+        } else
             printf("%lld\n", timed_run(child));
     }
     return fflush(stdout) == 0 ? 0 : 1;

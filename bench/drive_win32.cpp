@@ -125,8 +125,11 @@ int main(int argc, char **argv)
         PROCESS_INFORMATION pi;
         LARGE_INTEGER t0, t1;
         QueryPerformanceCounter(&t0);
-        if (!CreateProcessA(argv[i], cmd, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi))
-            die("cannot start", argv[i]);
+        if (!CreateProcessA(argv[i], cmd, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
+            fprintf(stderr, "%s: cannot start %s: error %lu\n", self, argv[i],
+                    (unsigned long)GetLastError());
+            return 1;
+        }
         WaitForSingleObject(pi.hProcess, INFINITE);
         QueryPerformanceCounter(&t1);
         DWORD status = 1;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER]
+# bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER] [-c CPU]
 #
 # What a launcher costs, measured side by side. Every case is started by the
 # same start-up driver of its tree (bench/drive_*.cpp), which times each run
@@ -11,6 +11,12 @@
 # ratios; "paired" is the median over the rounds of the ratio of the two
 # cases' medians within one round, which drift between rounds cannot move.
 # Timings vary from run to run: read the ratios, not the times.
+#
+# Everything runs on one CPU (the last one, or -c CPU; -c all lets the
+# scheduler choose): a launcher and its program never run at the same time,
+# and the wake-ups across CPUs, above all those between wine processes and
+# their wineserver, are what makes the times of a busy machine scatter over
+# several modes. The wineserver is placed there too when run.sh starts it.
 #
 #   program alone           .libs/<launcher>.exe, the library dir in front of
 #                           PATH where the program needs it
@@ -33,14 +39,21 @@ root=$PWD
 rounds=60
 runs=3
 name=probe_alder
-while getopts r:n:l: opt; do
+cpu=$(($(nproc) - 1))
+while getopts r:n:l:c: opt; do
   case $opt in
     r) rounds=$OPTARG ;;
     n) runs=$OPTARG ;;
     l) name=$OPTARG ;;
-    *) echo "usage: bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER]" >&2; exit 2 ;;
+    c) cpu=$OPTARG ;;
+    *) echo "usage: bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER] [-c CPU|all]" >&2; exit 2 ;;
   esac
 done
+if [ "$cpu" = all ]; then
+  on_cpu() { "$@"; }
+else
+  on_cpu() { taskset -c "$cpu" "$@"; }
+fi
 if [ $((rounds * runs)) -lt 30 ]; then
   echo "run.sh: ROUNDS x RUNS must be at least 30" >&2
   exit 2
@@ -60,7 +73,7 @@ export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,msht
 # The first wine process starts the prefix's services, which keep its file
 # descriptors: it gets nothing but /dev/null.
 started_server=no
-if wineserver -p </dev/null >/dev/null 2>&1; then
+if on_cpu wineserver -p </dev/null >/dev/null 2>&1; then
   started_server=yes
 fi
 finish() {
@@ -71,7 +84,7 @@ finish() {
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+on_cpu wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 # Windows form of an absolute POSIX path: wine's Z: is the POSIX root.
 winpath() {
@@ -111,19 +124,33 @@ cases="w_prog w_floor w_launch n_prog n_floor n_launch $script_cases"
 
 # run_case CASE RUNS ROUND: appends RUNS lines "ROUND time-in-ns" of CASE
 # to $tmp/CASE. The driver writes to a file, never to a pipe that a wine
-# process could keep open.
+# process could keep open. On a loaded machine wine now and then fails to
+# start a process at all; such a round of the case is run again, twice at
+# most, and counted.
+repeats=0
 run_case() {
-  case $1 in
-    w_prog)   wine "$wdrive" -n "$2" -p "$wlib" "$wprog" $args ;;
-    w_floor)  wine "$wdrive" -n "$2" -p "$wlib" "$wfloor" "$wprog" $args ;;
-    w_launch) wine "$wdrive" -n "$2" "$wlaunch" $args ;;
-    n_prog)   "$ndrive" -n "$2" "$nprog" $args ;;
-    n_floor)  "$ndrive" -n "$2" "$nfloor" "$nprog" $args ;;
-    n_launch) "$ndrive" -n "$2" "$nlaunch" $args ;;
-    n_dash)   "$ndrive" -n "$2" "$dash" "$script" $args ;;
-    n_bash)   "$ndrive" -n "$2" "$bash" "$script" $args ;;
-  esac </dev/null >"$tmp/last" || { echo "run.sh: case $1 failed" >&2; exit 1; }
+  tries=1
+  until drive_case "$1" "$2"; do
+    if [ "$tries" -ge 3 ]; then
+      echo "run.sh: case $1 failed $tries times" >&2
+      exit 1
+    fi
+    tries=$((tries + 1))
+    repeats=$((repeats + 1))
+  done
   sed "s/^/$3 /" "$tmp/last" >>"$tmp/$1"
+}
+drive_case() {
+  case $1 in
+    w_prog)   on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wprog" $args ;;
+    w_floor)  on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wfloor" "$wprog" $args ;;
+    w_launch) on_cpu wine "$wdrive" -n "$2" "$wlaunch" $args ;;
+    n_prog)   on_cpu "$ndrive" -n "$2" "$nprog" $args ;;
+    n_floor)  on_cpu "$ndrive" -n "$2" "$nfloor" "$nprog" $args ;;
+    n_launch) on_cpu "$ndrive" -n "$2" "$nlaunch" $args ;;
+    n_dash)   on_cpu "$ndrive" -n "$2" "$dash" "$script" $args ;;
+    n_bash)   on_cpu "$ndrive" -n "$2" "$bash" "$script" $args ;;
+  esac </dev/null >"$tmp/last"
 }
 
 echo "run.sh: warming up" >&2
@@ -190,6 +217,16 @@ row() { # row LABEL CASE [RATIO-TEXT]
 n=$((rounds * runs))
 echo "Launcher cost: $name, arguments '$args'; $rounds rounds x $runs runs, cases interleaved;"
 echo "median and quartiles of $n runs per case, each started by the tree's start-up driver."
+if [ "$cpu" = all ]; then
+  echo "Any CPU."
+elif [ "$started_server" = yes ]; then
+  echo "All on CPU $cpu, the wineserver included."
+else
+  echo "All on CPU $cpu, but not the wineserver, which was already running: wine times scatter more."
+fi
+if [ "$repeats" -gt 0 ]; then
+  echo "($repeats case rounds were repeated after a process failed to start.)"
+fi
 echo
 echo "Windows tree, under wine                     median  (q1-q3 ms)"
 wr=$(ratio "$m_w_launch" "$m_w_floor")
@@ -228,25 +265,33 @@ for exe in "$win"/demo/bin/*.exe "$win/bench/sk_bench_floor.exe"; do
 done
 
 # Peak memory: the launcher copied beside the holding program, which takes
-# the place of its program; the floor starts the same holding program.
+# the place of its program; the floor starts the same holding program. The
+# layout of the libraries changes from run to run (ASLR), and with it the
+# number of their pages that the kernel maps around each page touched.
 rss=$tmp/rss
 mkdir -p "$rss/.libs"
 cp "$nlaunch" "$rss/$name"
 cp "$nat/bench/sk_bench_hold" "$rss/.libs/$name.exe"
-: >"$tmp/rss_launch"
-: >"$tmp/rss_floor"
+: >"$tmp/mem_launch"
+: >"$tmp/mem_floor"
 i=0
-while [ "$i" -lt 15 ]; do
-  "$ndrive" -m "$rss/$name" $args >>"$tmp/rss_launch" </dev/null
-  "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" $args >>"$tmp/rss_floor" </dev/null
+while [ "$i" -lt 41 ]; do
+  on_cpu "$ndrive" -m "$rss/$name" $args >>"$tmp/mem_launch" </dev/null
+  on_cpu "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" $args >>"$tmp/mem_floor" </dev/null
   i=$((i + 1))
 done
-rl=$(median "$tmp/rss_launch")
-rf=$(median "$tmp/rss_floor")
-mr=$(ratio "$rl" "$rf")
-echo "  native peak resident memory (VmHWM, median of 15)"
-printf '    %-26s %7s KiB\n' "launcher" "$rl" "floor" "$rf"
-echo "    launcher/floor $mr (target <= 1.10: $(verdict "$mr" "<=" 1.10))"
+for c in launch floor; do
+  awk '{ print $1 }' "$tmp/mem_$c" >"$tmp/peak_$c"
+  awk '{ print $2 }' "$tmp/mem_$c" >"$tmp/anon_$c"
+done
+pl=$(median "$tmp/peak_launch")
+pf=$(median "$tmp/peak_floor")
+al=$(median "$tmp/anon_launch")
+af=$(median "$tmp/anon_floor")
+mr=$(ratio "$pl" "$pf")
+echo "  native memory, KiB (median of 41)    peak (VmHWM)  private (RssAnon)"
+printf '    %-32s %7s %13s\n' "launcher" "$pl" "$al" "floor" "$pf" "$af"
+echo "    launcher/floor                   $mr $(ratio "$al" "$af")   (target for the peak <= 1.10: $(verdict "$mr" "<=" 1.10))"
 
 # Instructions of the launcher's (and the floor's) own process; the program
 # that it starts is not traced.
