@@ -4,10 +4,10 @@
 # What a launcher costs, measured side by side. Every case is started by the
 # same start-up driver of its tree (bench/drive_*.cpp), which times each run
 # from the start of the process to the end of its wait, with standard output
-# on the null device. A round runs every case RUNS times (default 3); the
+# on the null device. A round runs every case RUNS times (default 1); the
 # order of the cases turns by one place from round to round, so drift on a
 # busy machine falls on all of them alike; a first round is thrown away.
-# The table shows medians over ROUNDS x RUNS runs (default 60 x 3) and their
+# The table shows medians over ROUNDS x RUNS runs (default 150 x 1) and their
 # ratios; "paired" is the median over the rounds of the ratio of the two
 # cases' medians within one round, which drift between rounds cannot move.
 # Timings vary from run to run: read the ratios, not the times.
@@ -36,8 +36,8 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
 
-rounds=60
-runs=3
+rounds=150
+runs=1
 name=probe_alder
 cpu=$(($(nproc) - 1))
 while getopts r:n:l:c: opt; do
@@ -77,7 +77,7 @@ if on_cpu wineserver -p </dev/null >/dev/null 2>&1; then
   started_server=yes
 fi
 finish() {
-  rm -rf "$tmp"
+  rm -rf "$tmp" "${script:-}"
   if [ "$started_server" = yes ]; then
     wineserver -k 2>/dev/null || true
   fi
@@ -105,8 +105,8 @@ for f in "$nprog" "$nlaunch" "$win/demo/bin/$name.exe"; do
   [ -x "$f" ] || { echo "run.sh: no $f" >&2; exit 1; }
 done
 
-# The companion script, dumped beside the native launcher. It is measured
-# only when it really starts the program.
+# The companion script, dumped beside the native launcher (and removed at the
+# end). It is measured only when it really starts the program.
 script=$nat/demo/bin/$name.bench.sh
 "$nlaunch" --sk-dump-script >"$script"
 chmod +x "$script"
@@ -275,7 +275,7 @@ cp "$nat/bench/sk_bench_hold" "$rss/.libs/$name.exe"
 : >"$tmp/mem_launch"
 : >"$tmp/mem_floor"
 i=0
-while [ "$i" -lt 41 ]; do
+while [ "$i" -lt 101 ]; do
   on_cpu "$ndrive" -m "$rss/$name" $args >>"$tmp/mem_launch" </dev/null
   on_cpu "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" $args >>"$tmp/mem_floor" </dev/null
   i=$((i + 1))
@@ -289,7 +289,7 @@ pf=$(median "$tmp/peak_floor")
 al=$(median "$tmp/anon_launch")
 af=$(median "$tmp/anon_floor")
 mr=$(ratio "$pl" "$pf")
-echo "  native memory, KiB (median of 41)    peak (VmHWM)  private (RssAnon)"
+echo "  native memory, KiB (median of 101)   peak (VmHWM)  private (RssAnon)"
 printf '    %-32s %7s %13s\n' "launcher" "$pl" "$al" "floor" "$pf" "$af"
 echo "    launcher/floor                   $mr $(ratio "$al" "$af")   (target for the peak <= 1.10: $(verdict "$mr" "<=" 1.10))"
 
