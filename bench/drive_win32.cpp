@@ -28,12 +28,14 @@ static const char *self = "sk_bench_drive";
 static void append_arg(char *line, size_t cap, size_t *pos, const char *s)
 {
     char buf[4096];
+    if (2 * strlen(s) + 3 > sizeof buf)
+        die("argument too long", s);
     size_t n = 0;
     int quote = s[0] == '\0' || strpbrk(s, " \t\n\v\"") != NULL;
     if (quote)
         buf[n++] = '"';
     size_t slashes = 0;
-    for (const char *p = s; *p && n + 2 * slashes + 4 < sizeof buf; p++) {
+    for (const char *p = s; *p; p++) {
         if (*p == '\\') {
             slashes++;
         } else if (*p == '"') {

@@ -32,8 +32,11 @@ else()
   # The launcher's copies are short. Inline, they leave libc's copy routines,
   # which the floor spawner never needs, out of the process: the kernel maps
   # library pages 64 KiB at a time around each page touched.
-  target_compile_options(sk_flags INTERFACE
-      $<$<BOOL:$<TARGET_PROPERTY:SK_IMAGE>>:-minline-all-stringops>)
+  # (Not under the sanitizers, which check the copies that go through libc.)
+  if(NOT SK_SANITIZE)
+    target_compile_options(sk_flags INTERFACE
+        $<$<BOOL:$<TARGET_PROPERTY:SK_IMAGE>>:-minline-all-stringops>)
+  endif()
 endif()
 if(SK_SANITIZE)
   target_compile_options(sk_flags INTERFACE -fsanitize=address,undefined
