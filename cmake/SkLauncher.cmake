@@ -15,12 +15,28 @@ if(WIN32)
   # msvcrt's own printf family, not mingw's replacement: smaller, and the
   # runtime the launcher is specified against.
   target_compile_definitions(sk_flags INTERFACE __USE_MINGW_ANSI_STDIO=0)
+  # ...but libstdc++'s <stdlib.h> wrapper includes its os_defines.h, which
+  # sets that macro back to 1, and every fprintf then links mingw's printf
+  # with its floating-point formatting: about 24 KiB of a 44 KiB image. The
+  # launcher's code includes C headers only, so a target whose SK_IMAGE
+  # property is set is compiled without libstdc++'s include directories;
+  # test code, which needs them, leaves the property unset.
+  target_compile_options(sk_flags INTERFACE
+      $<$<BOOL:$<TARGET_PROPERTY:SK_IMAGE>>:-nostdinc++>)
   target_compile_options(sk_flags INTERFACE -Os -fno-asynchronous-unwind-tables
       -ffunction-sections -fdata-sections)
   target_link_options(sk_flags INTERFACE -static-libgcc -static-libstdc++
       -Wl,--gc-sections -s)
 else()
   target_compile_options(sk_flags INTERFACE -O2)
+  # The launcher's copies are short. Inline, they leave libc's copy routines,
+  # which the floor spawner never needs, out of the process: the kernel maps
+  # library pages 64 KiB at a time around each page touched.
+  # (Not under the sanitizers, which check the copies that go through libc.)
+  if(NOT SK_SANITIZE)
+    target_compile_options(sk_flags INTERFACE
+        $<$<BOOL:$<TARGET_PROPERTY:SK_IMAGE>>:-minline-all-stringops>)
+  endif()
 endif()
 if(SK_SANITIZE)
   target_compile_options(sk_flags INTERFACE -fsanitize=address,undefined
@@ -42,10 +58,12 @@ add_library(sk_core STATIC
     "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
     ${SK_PLATFORM_SOURCE})
 target_link_libraries(sk_core PUBLIC sk_flags)
+set_target_properties(sk_core PROPERTIES SK_IMAGE ON)
 target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
 
 add_library(sk_main OBJECT "${SK_SOURCE_DIR}/launcher/main.cpp")
 target_link_libraries(sk_main PRIVATE sk_flags)
+set_target_properties(sk_main PROPERTIES SK_IMAGE ON)
 if(SK_SANITIZE)
   target_sources(sk_main PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
 endif()
@@ -142,5 +160,6 @@ function(sk_add_launcher name)
   target_link_libraries(${name} PRIVATE sk_core)
   set_target_properties(${name} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}"
+      SK_IMAGE ON
       SK_SCRIPT_FILE "${script_file}")
 endfunction()

@@ -13,7 +13,9 @@
 
 // The start-up code must hand main the arguments as typed: no wildcard
 // expansion ("*" stays "*").
-extern "C" int _dowildcard = 0;
+extern "C" {
+int _dowildcard = 0;
+}
 
 const char sk_list_sep = ';';
 const int sk_spawn_joins_args = 1;

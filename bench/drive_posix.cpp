@@ -1,0 +1,167 @@
+// sk_bench_drive [-n N] [-m] [--] PROGRAM [ARG...]
+//
+// The start-up driver of the benchmark: starts PROGRAM (argv[0] = PROGRAM,
+// then the ARGs) N times in a row (default 1) with standard input and output
+// on /dev/null and standard error inherited, and prints the wall time of
+// each run, from the start to the end of the wait, in nanoseconds, one line
+// a run. Every run must end with status 0, or the driver stops with 1.
+//
+// -m: prints, instead of a time, the peak resident memory (VmHWM) and the
+// resident private memory (RssAnon) of PROGRAM itself, in KiB, read while the
+// program that PROGRAM started is still running. That program must be
+// sk_bench_hold, which signals "running" through its standard output and
+// ends at end of file on its standard input.
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char **environ;
+
+static const char *self = "sk_bench_drive";
+
+[[noreturn]] static void die(const char *what, const char *detail)
+{
+    fprintf(stderr, "%s: %s%s%s\n", self, what, detail ? ": " : "", detail ? detail : "");
+    exit(1);
+}
+
+static int wait_status(pid_t pid)
+{
+    int wstatus;
+    while (waitpid(pid, &wstatus, 0) < 0)
+        if (errno != EINTR)
+            die("waitpid", strerror(errno));
+    if (WIFEXITED(wstatus))
+        return WEXITSTATUS(wstatus);
+    return 128 + WTERMSIG(wstatus);
+}
+
+static long long now_ns(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+static long long timed_run(char **argv)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    long long t0 = now_ns();
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, environ);
+    if (rc != 0)
+        die(argv[0], strerror(rc));
+    int status = wait_status(pid);
+    long long t1 = now_ns();
+    posix_spawn_file_actions_destroy(&fa);
+    if (status != 0) {
+        fprintf(stderr, "%s: %s ended with status %d\n", self, argv[0], status);
+        exit(1);
+    }
+    return t1 - t0;
+}
+
+struct footprint {
+    long peak_kib;    // VmHWM
+    long private_kib; // RssAnon
+};
+
+static long status_field(const char *line, const char *name)
+{
+    size_t n = strlen(name);
+    return strncmp(line, name, n) == 0 ? strtol(line + n, NULL, 10) : -1;
+}
+
+static footprint read_footprint(pid_t pid)
+{
+    footprint fp = {-1, -1};
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return fp;
+    char line[256];
+    while (fgets(line, sizeof line, f)) {
+        long v;
+        if ((v = status_field(line, "VmHWM:")) >= 0)
+            fp.peak_kib = v;
+        else if ((v = status_field(line, "RssAnon:")) >= 0)
+            fp.private_kib = v;
+    }
+    fclose(f);
+    return fp;
+}
+
+static footprint held_footprint(char **argv)
+{
+    int go[2], ready[2];
+    if (pipe2(go, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0)
+        die("pipe", strerror(errno));
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, go[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, ready[1], 1);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, environ);
+    if (rc != 0)
+        die(argv[0], strerror(rc));
+    posix_spawn_file_actions_destroy(&fa);
+    close(go[0]);
+    close(ready[1]);
+    char c;
+    ssize_t got;
+    while ((got = read(ready[0], &c, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1)
+        die(argv[0], "its program never signalled that it runs");
+    footprint fp = read_footprint(pid);
+    close(go[1]);
+    close(ready[0]);
+    int status = wait_status(pid);
+    if (status != 0) {
+        fprintf(stderr, "%s: %s ended with status %d\n", self, argv[0], status);
+        exit(1);
+    }
+    if (fp.peak_kib < 0 || fp.private_kib < 0)
+        die(argv[0], "no VmHWM or RssAnon in /proc");
+    return fp;
+}
+
+int main(int argc, char **argv)
+{
+    int runs = 1;
+    int memory = 0;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; i++) {
+        if (strcmp(argv[i], "--") == 0) {
+            i++;
+            break;
+        }
+        if (strcmp(argv[i], "-n") == 0 && i + 1 < argc)
+            runs = atoi(argv[++i]);
+        else if (strcmp(argv[i], "-m") == 0)
+            memory = 1;
+        else
+            die("unknown option", argv[i]);
+    }
+    if (i >= argc || runs < 1)
+        die("usage", "sk_bench_drive [-n N] [-m] [--] PROGRAM [ARG...]");
+    char **child = argv + i;
+    for (int r = 0; r < runs; r++) {
+        if (memory) {
+            footprint fp = held_footprint(child);
+            printf("%ld %ld\n", fp.peak_kib, fp.private_kib);
+        } else
+            printf("%lld\n", timed_run(child));
+    }
+    return fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,309 @@
+#!/bin/sh
+# bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER] [-c CPU]
+#
+# What a launcher costs, measured side by side. Every case is started by the
+# same start-up driver of its tree (bench/drive_*.cpp), which times each run
+# from the start of the process to the end of its wait, with standard output
+# on the null device. A round runs every case RUNS times (default 1); the
+# order of the cases turns by one place from round to round, so drift on a
+# busy machine falls on all of them alike; a first round is thrown away.
+# The table shows medians over ROUNDS x RUNS runs (default 150 x 1) and their
+# ratios; "paired" is the median over the rounds of the ratio of the two
+# cases' medians within one round, which drift between rounds cannot move.
+# Timings vary from run to run: read the ratios, not the times.
+#
+# Everything runs on one CPU (the last one, or -c CPU; -c all lets the
+# scheduler choose): a launcher and its program never run at the same time,
+# and the wake-ups across CPUs, above all those between wine processes and
+# their wineserver, are what makes the times of a busy machine scatter over
+# several modes. The wineserver is placed there too when run.sh starts it.
+#
+#   program alone           .libs/<launcher>.exe, the library dir in front of
+#                           PATH where the program needs it
+#   floor -> program        sk_bench_floor: spawns the program and waits,
+#                           nothing more; built like the launchers
+#   launcher -> program     the launcher, doing its whole job
+#   script (sh) -> program  the companion script that the launcher dumps,
+#                           run by dash and by bash (native tree)
+#
+# Footprint: the size and imports of every Windows image; the native
+# launcher's peak resident memory against the floor's (read by the driver
+# while the started program is held running); their instruction counts
+# under callgrind.
+#
+# Not part of test.sh. Needs both trees built (./build.sh).
+set -eu
+cd "$(dirname "$0")/.."
+root=$PWD
+
+rounds=150
+runs=1
+name=probe_alder
+cpu=$(($(nproc) - 1))
+while getopts r:n:l:c: opt; do
+  case $opt in
+    r) rounds=$OPTARG ;;
+    n) runs=$OPTARG ;;
+    l) name=$OPTARG ;;
+    c) cpu=$OPTARG ;;
+    *) echo "usage: bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER] [-c CPU|all]" >&2; exit 2 ;;
+  esac
+done
+if [ "$cpu" = all ]; then
+  on_cpu() { "$@"; }
+else
+  on_cpu() { taskset -c "$cpu" "$@"; }
+fi
+if [ $((rounds * runs)) -lt 30 ]; then
+  echo "run.sh: ROUNDS x RUNS must be at least 30" >&2
+  exit 2
+fi
+
+nat=$root/build/native
+win=$root/build/windows
+if [ ! -f "$nat/build.ninja" ] || [ ! -f "$win/build.ninja" ] || [ ! -f "$win/wineprefix/system.reg" ]; then
+  ./build.sh
+fi
+cmake --build "$nat" >/dev/null
+cmake --build "$win" >/dev/null
+
+tmp=$(mktemp -d)
+export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# A warm wineserver for this prefix; stopped at the end only if started here.
+# The first wine process starts the prefix's services, which keep its file
+# descriptors: it gets nothing but /dev/null.
+started_server=no
+if on_cpu wineserver -p </dev/null >/dev/null 2>&1; then
+  started_server=yes
+fi
+finish() {
+  rm -rf "$tmp" "${script:-}"
+  if [ "$started_server" = yes ]; then
+    wineserver -k 2>/dev/null || true
+  fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+on_cpu wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+# Windows form of an absolute POSIX path: wine's Z: is the POSIX root.
+winpath() {
+  printf 'Z:%s' "$1" | tr / '\\'
+}
+
+args="one two three"
+nprog=$nat/demo/bin/.libs/$name.exe
+nlaunch=$nat/demo/bin/$name
+nfloor=$nat/bench/sk_bench_floor
+ndrive=$nat/bench/sk_bench_drive
+wdrive=$win/bench/sk_bench_drive.exe
+wprog=$(winpath "$win/demo/bin/.libs/$name.exe")
+wlaunch=$(winpath "$win/demo/bin/$name.exe")
+wfloor=$(winpath "$win/bench/sk_bench_floor.exe")
+wlib=$(winpath "$win/src/libprobe/.libs")
+for f in "$nprog" "$nlaunch" "$win/demo/bin/$name.exe"; do
+  [ -x "$f" ] || { echo "run.sh: no $f" >&2; exit 1; }
+done
+
+# The companion script, dumped beside the native launcher (and removed at the
+# end). It is measured only when it really starts the program.
+script=$nat/demo/bin/$name.bench.sh
+"$nlaunch" --sk-dump-script >"$script"
+chmod +x "$script"
+dash=$(command -v dash)
+bash=$(command -v bash)
+script_note=""
+if "$dash" "$script" $args 2>"$tmp/script.err" | grep -q "^probe $name\$"; then
+  script_cases="n_dash n_bash"
+else
+  script_cases=""
+  script_note="the dumped script did not start the program ($(wc -l <"$script") lines; $(head -n 1 "$tmp/script.err"))"
+fi
+
+cases="w_prog w_floor w_launch n_prog n_floor n_launch $script_cases"
+
+# run_case CASE RUNS ROUND: appends RUNS lines "ROUND time-in-ns" of CASE
+# to $tmp/CASE. The driver writes to a file, never to a pipe that a wine
+# process could keep open. On a loaded machine wine now and then fails to
+# start a process at all; such a round of the case is run again, twice at
+# most, and counted.
+repeats=0
+run_case() {
+  tries=1
+  until drive_case "$1" "$2"; do
+    if [ "$tries" -ge 3 ]; then
+      echo "run.sh: case $1 failed $tries times" >&2
+      exit 1
+    fi
+    tries=$((tries + 1))
+    repeats=$((repeats + 1))
+  done
+  sed "s/^/$3 /" "$tmp/last" >>"$tmp/$1"
+}
+drive_case() {
+  case $1 in
+    w_prog)   on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wprog" $args ;;
+    w_floor)  on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wfloor" "$wprog" $args ;;
+    w_launch) on_cpu wine "$wdrive" -n "$2" "$wlaunch" $args ;;
+    n_prog)   on_cpu "$ndrive" -n "$2" "$nprog" $args ;;
+    n_floor)  on_cpu "$ndrive" -n "$2" "$nfloor" "$nprog" $args ;;
+    n_launch) on_cpu "$ndrive" -n "$2" "$nlaunch" $args ;;
+    n_dash)   on_cpu "$ndrive" -n "$2" "$dash" "$script" $args ;;
+    n_bash)   on_cpu "$ndrive" -n "$2" "$bash" "$script" $args ;;
+  esac </dev/null >"$tmp/last"
+}
+
+echo "run.sh: warming up" >&2
+for c in $cases; do
+  run_case "$c" 1 0
+  rm -f "$tmp/$c"
+done
+r=0
+while [ "$r" -lt "$rounds" ]; do
+  printf 'run.sh: round %d of %d\r' $((r + 1)) "$rounds" >&2
+  # This round's order: the case list turned left by r places.
+  set -- $cases
+  k=$((r % $#))
+  while [ "$k" -gt 0 ]; do
+    first=$1
+    shift
+    set -- "$@" "$first"
+    k=$((k - 1))
+  done
+  for c in "$@"; do
+    run_case "$c" "$runs" "$r"
+  done
+  r=$((r + 1))
+done
+echo >&2
+
+# Median of the last field of the lines of a file.
+median() {
+  awk '{ print $NF }' "$1" | sort -n | awk '{ v[NR] = $1 } END {
+    if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# Quartiles, as "q1-q3" in ms.
+quartiles() {
+  awk '{ print $NF }' "$1" | sort -n | awk '{ v[NR] = $1 } END {
+    printf "%.2f-%.2f", v[int((NR + 3) / 4)] / 1e6, v[int((3 * NR + 3) / 4)] / 1e6 }'
+}
+# paired A B: the median over the rounds of (median of A) / (median of B)
+# within each round.
+paired() {
+  for f in "$1" "$2"; do
+    sort -k1,1n -k2,2n "$f" | awk '
+      function flush() { if (n) print round, (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+      $1 != round { flush(); round = $1; n = 0 }
+      { v[++n] = $2 }
+      END { flush() }' >"$f.rounds"
+  done
+  awk 'NR == FNR { a[$1] = $2; next } ($1 in a) { print a[$1] / $2 }' "$1.rounds" "$2.rounds" |
+    sort -n | awk '{ v[NR] = $1 } END {
+    printf "%.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+for c in $cases; do
+  eval "m_$c=\$(median \"\$tmp/\$c\")"
+done
+ms() { awk -v v="$1" 'BEGIN { printf "%.2f", v / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+verdict() { # verdict VALUE OP LIMIT
+  awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN {
+    ok = (op == "<=") ? (v <= l) : (v >= l); printf "%s", ok ? "met" : "MISSED" }'
+}
+row() { # row LABEL CASE [RATIO-TEXT]
+  printf '  %-28s %9s ms  %-13s %s\n' "$1" "$(eval ms "\$m_$2")" "($(quartiles "$tmp/$2"))" "${3:-}"
+}
+
+n=$((rounds * runs))
+echo "Launcher cost: $name, arguments '$args'; $rounds rounds x $runs runs, cases interleaved;"
+echo "median and quartiles of $n runs per case, each started by the tree's start-up driver."
+if [ "$cpu" = all ]; then
+  echo "Any CPU."
+elif [ "$started_server" = yes ]; then
+  echo "All on CPU $cpu, the wineserver included."
+else
+  echo "All on CPU $cpu, but not the wineserver, which was already running: wine times scatter more."
+fi
+if [ "$repeats" -gt 0 ]; then
+  echo "($repeats case rounds were repeated after a process failed to start.)"
+fi
+echo
+echo "Windows tree, under wine                     median  (q1-q3 ms)"
+wr=$(ratio "$m_w_launch" "$m_w_floor")
+row "program alone" w_prog
+row "floor -> program" w_floor
+row "launcher -> program" w_launch "launcher/floor $wr, paired $(paired "$tmp/w_launch" "$tmp/w_floor") (target <= 1.05: $(verdict "$wr" "<=" 1.05))"
+echo
+echo "Native tree"
+nr=$(ratio "$m_n_launch" "$m_n_floor")
+row "program alone" n_prog
+row "floor -> program" n_floor
+row "launcher -> program" n_launch "launcher/floor $nr, paired $(paired "$tmp/n_launch" "$tmp/n_floor") (target <= 1.05: $(verdict "$nr" "<=" 1.05))"
+for c in $script_cases; do
+  sh_name=${c#n_}
+  sr=$(eval ratio "\$m_$c" "\$m_n_launch")
+  row "script ($sh_name) -> program" "$c" "script/launcher $sr, paired $(paired "$tmp/$c" "$tmp/n_launch") (under 4: a slow launcher)"
+done
+if [ -n "$script_note" ]; then
+  echo "  script -> program            not measured: $script_note"
+fi
+
+echo
+echo "Footprint"
+echo "  Windows images                  bytes     KiB  imports"
+for exe in "$win"/demo/bin/*.exe "$win/bench/sk_bench_floor.exe"; do
+  size=$(stat -c %s "$exe")
+  imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ { printf "%s ", $3 }')
+  note=""
+  case $exe in
+    */demo/bin/*)
+      marker=no
+      if grep -q '%%%MAGIC EXE variable%%%' "$exe"; then marker=yes; fi
+      note="marker $marker; target <= 32 KiB: $(verdict "$size" "<=" 32768)" ;;
+  esac
+  printf '    %-26s %7d %7.1f  %s %s\n' "$(basename "$exe")" "$size" "$(awk -v s="$size" 'BEGIN { print s / 1024 }')" "$imports" "$note"
+done
+
+# Peak memory: the launcher copied beside the holding program, which takes
+# the place of its program; the floor starts the same holding program. The
+# layout of the libraries changes from run to run (ASLR), and with it the
+# number of their pages that the kernel maps around each page touched.
+rss=$tmp/rss
+mkdir -p "$rss/.libs"
+cp "$nlaunch" "$rss/$name"
+cp "$nat/bench/sk_bench_hold" "$rss/.libs/$name.exe"
+: >"$tmp/mem_launch"
+: >"$tmp/mem_floor"
+i=0
+while [ "$i" -lt 101 ]; do
+  on_cpu "$ndrive" -m "$rss/$name" $args >>"$tmp/mem_launch" </dev/null
+  on_cpu "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" $args >>"$tmp/mem_floor" </dev/null
+  i=$((i + 1))
+done
+for c in launch floor; do
+  awk '{ print $1 }' "$tmp/mem_$c" >"$tmp/peak_$c"
+  awk '{ print $2 }' "$tmp/mem_$c" >"$tmp/anon_$c"
+done
+pl=$(median "$tmp/peak_launch")
+pf=$(median "$tmp/peak_floor")
+al=$(median "$tmp/anon_launch")
+af=$(median "$tmp/anon_floor")
+mr=$(ratio "$pl" "$pf")
+echo "  native memory, KiB (median of 101)   peak (VmHWM)  private (RssAnon)"
+printf '    %-32s %7s %13s\n' "launcher" "$pl" "$al" "floor" "$pf" "$af"
+echo "    launcher/floor                   $mr $(ratio "$al" "$af")   (target for the peak <= 1.10: $(verdict "$mr" "<=" 1.10))"
+
+# Instructions of the launcher's (and the floor's) own process; the program
+# that it starts is not traced.
+instructions() {
+  log=$tmp/cg.$$.log
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log.%p" "$@" \
+    </dev/null >/dev/null 2>&1
+  cat "$log".* | awk '/Collected :/ { print $NF; exit }'
+  rm -f "$log".*
+}
+il=$(instructions "$nlaunch" $args)
+if_=$(instructions "$nfloor" "$nprog" $args)
+echo "  native instructions (callgrind, the process itself)"
+printf '    %-26s %9s\n' "launcher" "$il" "floor" "$if_"
+echo "    launcher/floor $(ratio "$il" "$if_")"
