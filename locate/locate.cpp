@@ -122,8 +122,15 @@ void sk_setenv(const char *name, const char *value)
     entry[nlen] = '=';
     memcpy(entry + nlen + 1, value, (size_t)vlen + 1);
     // A successful entry belongs to the environment until the process ends.
-    if (sk_os_putenv(entry) != 0)
+    errno = 0;
+    if (sk_os_putenv(entry) != 0) {
+        // A variable that the environment refuses is let go without a word;
+        // a lack of memory ends the run as it does everywhere else, or the
+        // program would start without the variable and nobody would know.
+        if (errno == ENOMEM)
+            fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
         free(entry);
+    }
 }
 
 // Shared by both updates; strip_trailing is the only difference.

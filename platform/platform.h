@@ -22,7 +22,8 @@ void sk_os_binary_stdout(void);
 int sk_os_spawn_wait(const char *path, char *const *argv);
 
 // Hands a "name=value" entry to the environment. Returns 0 on success, when
-// the entry belongs to the environment from then on; anything else on failure.
+// the entry belongs to the environment from then on; anything else on
+// failure, with errno ENOMEM when memory ran out.
 int sk_os_putenv(char *entry);
 
 // Reads the current directory into buf of size bytes (NUL included).

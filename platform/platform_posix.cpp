@@ -62,8 +62,10 @@ int sk_os_putenv(char *entry)
             at = n;
     size_t count = at == (size_t)-1 ? n + 1 : n;
     char **grown = (char **)malloc((count + 1) * sizeof *grown);
-    if (!grown)
+    if (!grown) {
+        errno = ENOMEM;
         return -1;
+    }
     for (size_t i = 0; i < n; i++)
         grown[i] = environ[i];
     grown[at == (size_t)-1 ? n : at] = entry;
