@@ -242,7 +242,7 @@ row "launcher -> program" n_launch "launcher/floor $nr, paired $(paired "$tmp/n_
 for c in $script_cases; do
   sh_name=${c#n_}
   sr=$(eval ratio "\$m_$c" "\$m_n_launch")
-  row "script ($sh_name) -> program" "$c" "script/launcher $sr, paired $(paired "$tmp/$c" "$tmp/n_launch") (under 4: a slow launcher)"
+  row "script ($sh_name) -> program" "$c" "script/launcher $sr, paired $(paired "$tmp/$c" "$tmp/n_launch") (4 or more expected: $(verdict "$sr" ">=" 4))"
 done
 if [ -n "$script_note" ]; then
   echo "  script -> program            not measured: $script_note"

@@ -4,7 +4,6 @@
 #include "../platform/platform.h"
 #include "../support/support.h"
 
-#include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,8 +26,8 @@ static int ends_in_exe(const char *name)
     if (n < 4)
         return 0;
     const char *s = name + n - 4;
-    return s[0] == '.' && tolower((unsigned char)s[1]) == 'e'
-        && tolower((unsigned char)s[2]) == 'x' && tolower((unsigned char)s[3]) == 'e';
+    // Setting bit 5 folds exactly the upper-case letter onto the lower.
+    return s[0] == '.' && (s[1] | 0x20) == 'e' && (s[2] | 0x20) == 'x' && (s[3] | 0x20) == 'e';
 }
 
 // Tests one candidate, then (for a name typed without ".exe", as at a
@@ -72,7 +71,7 @@ char *find_executable(const char *name)
     int has_exe = ends_in_exe(name);
     char *found;
 
-    if ((isalpha((unsigned char)name[0]) && name[1] == ':') || name[0] == '\\' || name[0] == '/') {
+    if ((sk_is_letter((unsigned char)name[0]) && name[1] == ':') || name[0] == '\\' || name[0] == '/') {
         found = try_candidate(must_strdup(name), has_exe);
         if (found)
             return found;

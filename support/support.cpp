@@ -5,7 +5,6 @@
 #include "../launcher/launch_config.h"
 
 #include <assert.h>
-#include <ctype.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -69,7 +68,7 @@ char *must_strdup(const char *s)
 const char *path_base(const char *path)
 {
     const char *start = path;
-    if (isalpha((unsigned char)path[0]) && path[1] == ':')
+    if (sk_is_letter((unsigned char)path[0]) && path[1] == ':')
         start += 2;
     for (const char *p = start; *p; p++)
         if (*p == '/' || *p == '\\')

@@ -21,6 +21,14 @@ void debug_note(const char *tag, int line, const char *fmt, ...)
 [[noreturn]] void fatal_exit(const char *tag, int line, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// 1 for A to Z and a to z: what isalpha answers in the C locale, which the
+// launcher never leaves. Inline, so the process never reads the locale's
+// tables (a page of libc touched for nothing else).
+inline int sk_is_letter(unsigned char c)
+{
+    return (unsigned)((c | 0x20) - 'a') < 26u;
+}
+
 // s, or "(null)" for null.
 const char *display_str(const char *s);
 // s, "(null)" for null, "(empty)" for an empty string.
