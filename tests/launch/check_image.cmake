@@ -1,8 +1,8 @@
-# cmake -DOBJDUMP=<objdump> -DIMAGE=<launcher.exe> -P check_image.cmake
+# cmake -DOBJDUMP=<objdump> -DIMAGE=<launcher.exe> [-DMAX_BYTES=<n>] -P check_image.cmake
 #
 # A launcher image must be a 64-bit console program that imports from
-# KERNEL32.dll and msvcrt.dll and nothing else, and must carry the marker
-# text that tools look for.
+# KERNEL32.dll and msvcrt.dll and nothing else, must carry the marker text
+# that tools look for, and must stay within its size budget.
 execute_process(COMMAND "${OBJDUMP}" -p "${IMAGE}"
     OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -31,6 +31,12 @@ file(STRINGS "${IMAGE}" marker LIMIT_COUNT 1 REGEX "%%%MAGIC EXE variable%%%")
 if(NOT marker)
   string(APPEND failures "no marker text\n")
 endif()
+
+file(SIZE "${IMAGE}" size)
+if(DEFINED MAX_BYTES AND size GREATER MAX_BYTES)
+  string(APPEND failures "${size} bytes, more than ${MAX_BYTES}\n")
+endif()
+message(STATUS "${IMAGE}: ${size} bytes, imports ${imports}")
 
 if(failures)
   message(FATAL_ERROR "${IMAGE}:\n${failures}")

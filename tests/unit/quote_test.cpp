@@ -2,7 +2,7 @@
 // command-line splitting that the started program's runtime applies.
 #include "launcher/launcher.h"
 #include "unit_util.h"
-#include "win_cmdline.h"
+#include "win_split.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -133,7 +133,7 @@ TEST(WinCmdline, SplitsTheDocumentedExamples)
         std::vector<std::string> expected;
         for (const std::string &a : r.args)
             expected.push_back(spell(a.c_str()));
-        EXPECT_EQ(split_win_cmdline(spell(r.line)), expected);
+        EXPECT_EQ(win_split_args(spell(r.line)).args, expected);
     }
 }
 
@@ -150,7 +150,7 @@ TEST(QuoteSpawnArgs, RandomVectorsSurviveTheCommandLineSplitting)
                 c = pick(4) ? alphabet[pick(sizeof alphabet - 1)] : char(1 + pick(255));
         }
         std::string line = join(quote(args));
-        ASSERT_EQ(split_win_cmdline(line), args) << "round " << round << ", line [" << line << "]";
+        ASSERT_EQ(win_split_args(line).args, args) << "round " << round << ", line [" << line << "]";
     }
 }
 

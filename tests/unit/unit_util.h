@@ -118,6 +118,9 @@ struct keep_env_entries {
 #ifdef __SANITIZE_ADDRESS__
     keep_env_entries() { __lsan_disable(); }
     ~keep_env_entries() { __lsan_enable(); }
+#else
+    // Declared for its lifetime alone.
+    ~keep_env_entries() {}
 #endif
 };
 
