@@ -597,6 +597,55 @@ TEST(Launch, DumpScript)
     }
 }
 
+// The script's two PATH assignments name, in POSIX form, the directories
+// that the launcher itself puts in front of PATH: read them from the dumped
+// text, turn them into this tree's form, and find them, lib-path ones first,
+// in front of what the launcher's program received.
+TEST(Launch, ScriptNamesTheLaunchersOwnDirectories)
+{
+    const std::string P = system_path();
+    for (const std::string &name : launchers) {
+        SCOPED_TRACE(name);
+        child_result dump = run({launcher_file(name), {"--sk-dump-script"}});
+        ASSERT_EQ(dump.status, 0);
+        std::vector<std::string> exe_dirs, lib_dirs;
+        size_t at = 0;
+        while (at < dump.out.size()) {
+            size_t end = dump.out.find('\n', at);
+            std::string line = dump.out.substr(at, end - at);
+            at = end == std::string::npos ? dump.out.size() : end + 1;
+            line.erase(0, line.find_first_not_of(' '));
+            std::vector<std::string> *into = nullptr;
+            std::string list;
+            if (line.rfind("PATH=\"", 0) == 0 && line.size() > 12
+                && line.compare(line.size() - 6, 6, "$PATH\"") == 0) {
+                into = &lib_dirs;
+                list = line.substr(6, line.size() - 12);
+            } else if (line.rfind("PATH=/", 0) == 0 && line.size() > 10
+                       && line.compare(line.size() - 5, 5, "$PATH") == 0) {
+                into = &exe_dirs;
+                list = line.substr(5, line.size() - 10);
+            }
+            if (!into)
+                continue;
+            for (size_t from = 0, colon; (colon = list.find(':', from)) != std::string::npos;
+                 from = colon + 1)
+                into->push_back(host_path(list.substr(from, colon - from)));
+        }
+        std::string expected;
+        for (const std::vector<std::string> *dirs : {&lib_dirs, &exe_dirs})
+            for (const std::string &d : *dirs)
+                expected += d + list_sep;
+        expected += P;
+        if (name == "probe_cedar")
+            EXPECT_EQ(expected, P);
+        else
+            EXPECT_EQ(lib_dirs.size() + exe_dirs.size(), 4u);
+        probe_report rep = report_of(run({launcher_file(name), {}}));
+        EXPECT_EQ(env_or_unset(rep, "PATH"), expected);
+    }
+}
+
 // A dump that cannot be written ends with status 1 and a fatal line that
 // says why, instead of a truncated text taken for the whole.
 TEST(Launch, DumpToFailingDestination)
