@@ -2,6 +2,7 @@
 // (the launcher's footprint); these tests hold it to putenv's behaviour and
 // check that libc and a started child still see the environment it leaves.
 #include "platform/platform.h"
+#include "unit_util.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,9 @@ protected:
     }
 
 private:
+    // The arrays the setter makes are let go when a test puts the real
+    // environment back, as a process that replaces environ would.
+    keep_env_entries kept_;
     char **saved_ = nullptr;
     std::vector<std::string> strings_;
     std::vector<char *> pointers_;
