@@ -45,11 +45,14 @@ if(SK_SANITIZE)
 endif()
 
 if(WIN32)
-  set(SK_PLATFORM_SOURCE platform/platform_win32.cpp)
+  set(SK_PLATFORM_SOURCE platform/platform_win32.cpp platform/wtf8.cpp)
+  set(SK_ENTRY_SOURCE platform/entry_win32.cpp)
 else()
   set(SK_PLATFORM_SOURCE platform/platform_posix.cpp)
+  set(SK_ENTRY_SOURCE platform/entry_posix.cpp)
 endif()
 list(TRANSFORM SK_PLATFORM_SOURCE PREPEND "${SK_SOURCE_DIR}/")
+list(TRANSFORM SK_ENTRY_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 
 add_library(sk_core STATIC
     "${SK_SOURCE_DIR}/support/support.cpp"
@@ -61,7 +64,7 @@ target_link_libraries(sk_core PUBLIC sk_flags)
 set_target_properties(sk_core PROPERTIES SK_IMAGE ON)
 target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
 
-add_library(sk_main OBJECT "${SK_SOURCE_DIR}/launcher/main.cpp")
+add_library(sk_main OBJECT "${SK_SOURCE_DIR}/launcher/main.cpp" ${SK_ENTRY_SOURCE})
 target_link_libraries(sk_main PRIVATE sk_flags)
 set_target_properties(sk_main PROPERTIES SK_IMAGE ON)
 if(SK_SANITIZE)
@@ -158,6 +161,10 @@ function(sk_add_launcher name)
 
   add_executable(${name} "${config_source}" $<TARGET_OBJECTS:sk_main>)
   target_link_libraries(${name} PRIVATE sk_core)
+  if(WIN32)
+    # The wide entry point: the arguments as UTF-16, not the ANSI code page.
+    target_link_options(${name} PRIVATE -municode)
+  endif()
   set_target_properties(${name} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}"
       SK_IMAGE ON

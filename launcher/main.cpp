@@ -14,18 +14,48 @@
 
 static const char sk_prefix[] = "--sk-";
 
-// Turns every backslash into a slash, in place.
+// Turns every backslash into a slash, in place, where a backslash is a
+// separator at all.
 static void forward_slashes(char *s)
 {
+    if (!sk_dos_paths)
+        return;
     for (; *s; s++)
         if (*s == '\\')
             *s = '/';
 }
 
-int main(int argc, char **argv)
+// The launcher's own file: what the search found, unless the system names
+// the running image and that is another file, or the search found nothing.
+// The same file under another spelling keeps the search's spelling. Takes
+// found; returns a new string or null.
+static char *own_file(char *found, const char *tag)
+{
+    char *image = sk_os_own_image();
+    if (!image)
+        return found;
+    if (found && sk_os_same_file(found, image)) {
+        free(image);
+        return found;
+    }
+    if (found)
+        debug_note(tag, __LINE__, "(main) the search found another file than the running image: %s\n",
+                   image);
+    else
+        debug_note(tag, __LINE__, "(main) the search found nothing; the running image is: %s\n",
+                   image);
+    free(found);
+    return image;
+}
+
+int sk_main(int argc, char **argv)
 {
     const char *tag = sk_config.source_tag;
+    sk_source_tag = tag;
 
+    // An empty vector names nothing to look for.
+    if (argc < 1 || !argv[0])
+        fatal_exit(tag, __LINE__, "couldn't find %s", display_str(NULL));
     program_name = must_strdup(path_base(argv[0]));
 
     char **newargz = (char **)must_alloc((size_t)(argc + 1) * sizeof(char *));
@@ -54,6 +84,9 @@ int main(int argc, char **argv)
     debug_note(tag, __LINE__, "(main) program_name: %s\n", program_name);
 
     char *found = find_executable(argv[0]);
+    // Without a name to go by, the running image is no answer either.
+    if (argv[0][0])
+        found = own_file(found, tag);
     if (!found)
         fatal_exit(tag, __LINE__, "couldn't find %s", argv[0]);
     debug_note(tag, __LINE__, "(main) found exe (before symlink chase) at: %s\n", found);
@@ -103,8 +136,8 @@ int main(int argc, char **argv)
         debug_note(tag, __LINE__, "(main) newargz[%d]: %s\n", i, display_str(newargz[i]));
 
     char **child_argv = sk_spawn_joins_args ? quote_spawn_args(newargz) : newargz;
-    int status = sk_os_spawn_wait(sk_argv_zero, child_argv);
-    if (status == -1) {
+    int status;
+    if (sk_os_run(sk_argv_zero, child_argv, &status) != 0) {
         debug_note(tag, __LINE__, "(main) failed to launch target \"%s\": %s\n", sk_argv_zero,
                    display_str(strerror(errno)));
         return 127;

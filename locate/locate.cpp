@@ -1,6 +1,5 @@
 #include "locate.h"
 
-#include "../launcher/launch_config.h"
 #include "../platform/platform.h"
 #include "../support/support.h"
 
@@ -8,12 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-// _getcwd's limit, NUL included: a directory of up to 259 bytes fits.
-enum { cwd_limit = 260 };
-
 int check_executable(const char *path)
 {
-    debug_note(sk_config.source_tag, __LINE__, "(check_executable): %s\n", display_path(path));
+    debug_note(sk_source_tag, __LINE__, "(check_executable): %s\n", display_path(path));
     if (!path || !path[0])
         return 0;
     return sk_os_owner_may_execute(path);
@@ -60,25 +56,46 @@ static char *join_candidate(const char *dir, size_t len, const char *name)
     return cand;
 }
 
+// The current directory, or the end of the run when it cannot be read.
+// Each failure site passes its own line.
+static char *current_dir(int line)
+{
+    char *cwd = sk_os_getcwd();
+    if (!cwd) {
+        if (errno == ENOMEM)
+            fatal_exit(sk_source_tag, line, "memory exhausted");
+        fatal_exit(sk_source_tag, line, "getcwd failed: %s", display_str(strerror(errno)));
+    }
+    return cwd;
+}
+
+// A new copy of the variable's value, or null when it is unset.
+static char *env_value(const char *name)
+{
+    char *value = sk_os_getenv(name);
+    if (!value && errno == ENOMEM)
+        fatal_exit(sk_source_tag, __LINE__, "memory exhausted");
+    return value;
+}
+
 char *find_executable(const char *name)
 {
-    char cwd[cwd_limit];
-
-    debug_note(sk_config.source_tag, __LINE__, "(find_executable): %s\n", display_path(name));
+    debug_note(sk_source_tag, __LINE__, "(find_executable): %s\n", display_path(name));
     if (!name || !name[0])
         return NULL;
 
     int has_exe = ends_in_exe(name);
     char *found;
 
-    if ((sk_is_letter((unsigned char)name[0]) && name[1] == ':') || name[0] == '\\' || name[0] == '/') {
+    if (sk_is_absolute(name)) {
         found = try_candidate(must_strdup(name), has_exe);
         if (found)
             return found;
     }
 
     if (!strchr(name, '/')) {
-        const char *p = getenv("PATH");
+        char *path = env_value("PATH");
+        const char *p = path;
         while (p && *p) {
             const char *end = strchr(p, sk_list_sep);
             if (!end)
@@ -87,39 +104,69 @@ char *find_executable(const char *name)
             if (end > p) {
                 cand = join_candidate(p, (size_t)(end - p), name);
             } else {
-                if (!sk_os_getcwd(cwd, cwd_limit))
-                    fatal_exit(sk_config.source_tag, __LINE__, "getcwd failed: %s",
-                               display_str(strerror(errno)));
+                char *cwd = current_dir(__LINE__);
                 cand = join_candidate(cwd, strlen(cwd), name);
+                free(cwd);
             }
             found = try_candidate(cand, has_exe);
-            if (found)
+            if (found) {
+                free(path);
                 return found;
+            }
             p = *end ? end + 1 : end;
         }
+        free(path);
     }
 
-    if (!sk_os_getcwd(cwd, cwd_limit))
-        fatal_exit(sk_config.source_tag, __LINE__, "getcwd failed: %s",
-                   display_str(strerror(errno)));
-    return try_candidate(join_candidate(cwd, strlen(cwd), name), has_exe);
+    char *cwd = current_dir(__LINE__);
+    char *cand = join_candidate(cwd, strlen(cwd), name);
+    free(cwd);
+    return try_candidate(cand, has_exe);
 }
+
+// Enough for any chain a system resolves itself; a cycle stops here.
+enum { link_hops = 40 };
 
 char *resolve_symlinks(const char *path)
 {
-    return must_strdup(path);
+    if (!path)
+        return NULL;
+    // Each link is followed as the companion script follows it: a relative
+    // target counts from the link's own directory.
+    char *cur = must_strdup(path);
+    for (int hop = 0; hop < link_hops; hop++) {
+        char *target = sk_os_read_link(cur);
+        if (!target) {
+            if (errno == ENOMEM)
+                fatal_exit(sk_source_tag, __LINE__, "memory exhausted");
+            break;
+        }
+        char *next;
+        if (sk_is_absolute(target)) {
+            next = must_strdup(target);
+        } else {
+            size_t dlen = (size_t)(path_base(cur) - cur);
+            next = (char *)must_alloc(dlen + strlen(target) + 1);
+            memcpy(next, cur, dlen);
+            strcpy(next + dlen, target);
+        }
+        free(target);
+        free(cur);
+        cur = next;
+    }
+    return cur;
 }
 
 void sk_setenv(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__, "(sk_setenv) setting '%s' to '%s'\n",
+    debug_note(sk_source_tag, __LINE__, "(sk_setenv) setting '%s' to '%s'\n",
                display_str(name), display_str(value));
-    int nlen = (int)strlen(name);
-    int vlen = (int)strlen(value);
-    char *entry = (char *)must_alloc((size_t)(nlen + vlen + 2));
-    memcpy(entry, name, (size_t)nlen);
+    size_t nlen = strlen(name);
+    size_t vlen = strlen(value);
+    char *entry = (char *)must_alloc(nlen + vlen + 2);
+    memcpy(entry, name, nlen);
     entry[nlen] = '=';
-    memcpy(entry + nlen + 1, value, (size_t)vlen + 1);
+    memcpy(entry + nlen + 1, value, vlen + 1);
     // A successful entry belongs to the environment until the process ends.
     errno = 0;
     if (sk_os_putenv(entry) != 0) {
@@ -127,7 +174,7 @@ void sk_setenv(const char *name, const char *value)
         // a lack of memory ends the run as it does everywhere else, or the
         // program would start without the variable and nobody would know.
         if (errno == ENOMEM)
-            fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+            fatal_exit(sk_source_tag, __LINE__, "memory exhausted");
         free(entry);
     }
 }
@@ -137,9 +184,11 @@ static void update_path(const char *name, const char *value, int strip_trailing)
 {
     if (!name || !name[0] || !value || !value[0])
         return;
-    char *content = sk_concat(getenv(name), value, 0);
+    char *old = env_value(name);
+    char *content = sk_concat(old, value, 0);
+    free(old);
     if (strip_trailing) {
-        int len = (int)strlen(content);
+        size_t len = strlen(content);
         while (len > 0 && content[len - 1] == sk_list_sep)
             content[--len] = '\0';
     }
@@ -149,7 +198,7 @@ static void update_path(const char *name, const char *value, int strip_trailing)
 
 void sk_update_exe_path(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__,
+    debug_note(sk_source_tag, __LINE__,
                "(sk_update_exe_path) modifying '%s' by prepending '%s'\n",
                display_str(name), display_str(value));
     update_path(name, value, 1);
@@ -157,7 +206,7 @@ void sk_update_exe_path(const char *name, const char *value)
 
 void sk_update_lib_path(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__,
+    debug_note(sk_source_tag, __LINE__,
                "(sk_update_lib_path) modifying '%s' by prepending '%s'\n",
                display_str(name), display_str(value));
     update_path(name, value, 0);

@@ -2,7 +2,8 @@
 #ifndef SK_LOCATE_H
 #define SK_LOCATE_H
 
-// 1 when path names an existing object whose owner may execute it, else 0.
+// 1 when path names an existing object, not a directory, whose owner may
+// execute it, else 0.
 int check_executable(const char *path);
 
 // The launcher's own file, found from the name it was started under: the
@@ -11,7 +12,9 @@ int check_executable(const char *path);
 // Returns a new string, or null when nothing passes.
 char *find_executable(const char *name);
 
-// A new copy of path (no links to follow on this design); null for null.
+// path with every symbolic link at its end followed, each relative target
+// taken from the link's own directory (where the system has no links to
+// follow, a copy), as a new string; null for null.
 char *resolve_symlinks(const char *path);
 
 // Sets name=value in the process environment, which the child inherits.

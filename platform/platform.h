@@ -1,36 +1,82 @@
 // The launcher's only window onto the operating system. Everything outside
 // platform/ is plain standard C++ and is the same on every system; each
 // system has one source file here that implements these few calls.
+//
+// Strings are NUL-terminated bytes. On Windows they hold WTF-8 (UTF-8, with
+// an unpaired UTF-16 surrogate in its own three-byte form), so that every
+// UTF-16 text the system can carry survives the trip through the core; only
+// this layer converts. Natively they are the system's own bytes.
+//
+// This is the lowest layer: it includes nothing of the core. A string that
+// a routine returns comes from malloc and belongs to the caller.
 #ifndef SK_PLATFORM_H
 #define SK_PLATFORM_H
 
+#include <stdarg.h>
+#include <stddef.h>
+
 // Separator of the elements of a directory list in the environment.
 extern const char sk_list_sep;
+
+// Non-zero where paths follow the DOS rules (Windows): '\' separates
+// components as '/' does, and a letter and ':' at the start are a drive
+// prefix. Zero where both are ordinary bytes (POSIX).
+extern const int sk_dos_paths;
 
 // Non-zero where the start operation joins the argument vector into one
 // command line that the child splits again (Windows), so the vector has to
 // be quoted first; zero where the vector reaches the child as it is.
 extern const int sk_spawn_joins_args;
 
+// The core's entry point, called by the platform's own entry point with the
+// arguments in the core's form (argv[argc] is null).
+int sk_main(int argc, char **argv);
+// Called by this layer when it cannot convert the arguments for want of
+// memory; ends the process.
+[[noreturn]] void sk_memory_exhausted(void);
+
 // Switches standard output to binary mode, so line feeds go out untranslated.
 void sk_os_binary_stdout(void);
 
-// Starts the program at path with the vector argv (null-terminated, argv[0]
-// the child's own name), waits for it and returns its exit status; a child
-// killed by a signal gives 128 + the signal. Returns -1 with errno set when
-// the program cannot be started.
-int sk_os_spawn_wait(const char *path, char *const *argv);
+// Writes a formatted diagnostic to standard error: as bytes to a file or a
+// pipe, and so that a console shows the right characters.
+void sk_os_vdiag(const char *fmt, va_list ap);
+
+// Runs the program at path with the vector argv (null-terminated, argv[0]
+// the child's own name) and the process's environment.
+// Windows: starts it in a job that dies with the launcher, leaves console
+// control events to it, waits, and stores its full 32-bit exit code in
+// *status; returns 0. POSIX: the process becomes the program (exec), so the
+// call returns only when that fails.
+// Returns -1 with errno set when the program cannot be started.
+int sk_os_run(const char *path, char *const *argv, int *status);
+
+// A new copy of the variable's value, or null: then errno is ENOMEM when
+// memory ran out and 0 when the variable is unset.
+char *sk_os_getenv(const char *name);
 
 // Hands a "name=value" entry to the environment. Returns 0 on success, when
 // the entry belongs to the environment from then on; anything else on
 // failure, with errno ENOMEM when memory ran out.
 int sk_os_putenv(char *entry);
 
-// Reads the current directory into buf of size bytes (NUL included).
-// Returns buf, or null with errno set (ERANGE when it does not fit).
-char *sk_os_getcwd(char *buf, int size);
+// The current directory as a new string, or null with errno set.
+char *sk_os_getcwd(void);
 
-// 1 when path names an existing object that its owner may execute, else 0.
+// 1 when path names an existing object, not a directory, that its owner may
+// execute; else 0.
 int sk_os_owner_may_execute(const char *path);
+
+// The file of the running image as a new string, or null where the system
+// cannot name it.
+char *sk_os_own_image(void);
+
+// 1 when both paths name one and the same existing file, else 0.
+int sk_os_same_file(const char *a, const char *b);
+
+// The target of the symbolic link at path as a new string; null when path
+// is no link (errno 0) or memory ran out (errno ENOMEM). Windows: always
+// null, errno 0: the launcher follows no links there.
+char *sk_os_read_link(const char *path);
 
 #endif

@@ -1,18 +1,18 @@
-// The POSIX side. The child gets the vector as it is: nothing re-splits a
+// The POSIX side. The program gets the vector as it is: nothing re-splits a
 // command line here, so nothing needs quoting.
 #include "platform.h"
 
 #include <errno.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <stdio.h>
 #include <unistd.h>
 
 extern char **environ;
 
 const char sk_list_sep = ':';
+const int sk_dos_paths = 0;
 const int sk_spawn_joins_args = 0;
 
 void sk_os_binary_stdout(void)
@@ -20,24 +20,33 @@ void sk_os_binary_stdout(void)
     // POSIX streams never translate line ends.
 }
 
-int sk_os_spawn_wait(const char *path, char *const *argv)
+void sk_os_vdiag(const char *fmt, va_list ap)
 {
-    pid_t pid;
-    int rc = posix_spawn(&pid, path, NULL, NULL, argv, environ);
-    if (rc != 0) {
-        errno = rc;
-        return -1;
-    }
-    int wstatus;
-    while (waitpid(pid, &wstatus, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    if (WIFEXITED(wstatus))
-        return WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus))
-        return 128 + WTERMSIG(wstatus);
+    vfprintf(stderr, fmt, ap);
+}
+
+int sk_os_run(const char *path, char *const *argv, int *)
+{
+    // The launcher becomes its program, as the companion script does: its
+    // status, its signals and its process id are then the program's.
+    execv(path, argv);
     return -1;
+}
+
+char *sk_os_getenv(const char *name)
+{
+    const char *value = getenv(name);
+    errno = 0;
+    if (!value)
+        return NULL;
+    size_t n = strlen(value) + 1;
+    char *copy = (char *)malloc(n);
+    if (!copy) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    memcpy(copy, value, n);
+    return copy;
 }
 
 // A new array with the entry in it becomes environ, as POSIX lets a program
@@ -76,9 +85,26 @@ int sk_os_putenv(char *entry)
     return 0;
 }
 
-char *sk_os_getcwd(char *buf, int size)
+char *sk_os_getcwd(void)
 {
-    return getcwd(buf, (size_t)size);
+    // Grown until the directory fits: POSIX sets no limit on its length.
+    size_t size = 256;
+    for (;;) {
+        char *buf = (char *)malloc(size);
+        if (!buf) {
+            errno = ENOMEM;
+            return NULL;
+        }
+        if (getcwd(buf, size))
+            return buf;
+        int err = errno;
+        free(buf);
+        if (err != ERANGE) {
+            errno = err;
+            return NULL;
+        }
+        size *= 2;
+    }
 }
 
 int sk_os_owner_may_execute(const char *path)
@@ -86,5 +112,61 @@ int sk_os_owner_may_execute(const char *path)
     struct stat st;
     if (stat(path, &st) < 0)
         return 0;
+    if (S_ISDIR(st.st_mode))
+        return 0;
     return (st.st_mode & S_IXUSR) != 0;
+}
+
+// The target of a link at path as a new string, read into a buffer grown
+// until it fits; null when path is no link.
+static char *link_target(const char *path)
+{
+    size_t size = 128;
+    for (;;) {
+        char *buf = (char *)malloc(size);
+        if (!buf) {
+            errno = ENOMEM;
+            return NULL;
+        }
+        ssize_t n = readlink(path, buf, size);
+        if (n < 0) {
+            free(buf);
+            errno = 0;
+            return NULL;
+        }
+        if ((size_t)n < size) {
+            buf[n] = '\0';
+            return buf;
+        }
+        free(buf);
+        size *= 2;
+    }
+}
+
+char *sk_os_own_image(void)
+{
+    char *name = link_target("/proc/self/exe");
+    if (!name)
+        return NULL;
+    // The kernel names a file deleted since its start this way; that name
+    // leads nowhere.
+    size_t n = strlen(name);
+    if (n >= 10 && strcmp(name + n - 10, " (deleted)") == 0) {
+        free(name);
+        return NULL;
+    }
+    return name;
+}
+
+int sk_os_same_file(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    if (stat(a, &sa) < 0 || stat(b, &sb) < 0)
+        return 0;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+char *sk_os_read_link(const char *path)
+{
+    return link_target(path);
 }

@@ -1,23 +1,30 @@
-// The Windows side: the msvcrt calls, nothing else.
+// The Windows side: the wide msvcrt and KERNEL32 calls, nothing else. Text
+// crosses this boundary in UTF-16 and is WTF-8 inside (wtf8.h), so nothing
+// that Windows can carry is lost on the way.
 #include "platform.h"
+#include "wtf8.h"
+
+#include <windows.h>
 
 #include <direct.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <wchar.h>
 
-// The start-up code must hand main the arguments as typed: no wildcard
-// expansion ("*" stays "*").
+// The start-up code must hand the entry point the arguments as typed: no
+// wildcard expansion ("*" stays "*").
 extern "C" {
 int _dowildcard = 0;
 }
 
 const char sk_list_sep = ';';
+const int sk_dos_paths = 1;
 const int sk_spawn_joins_args = 1;
 
 void sk_os_binary_stdout(void)
@@ -25,38 +32,273 @@ void sk_os_binary_stdout(void)
     _setmode(1, _O_BINARY);
 }
 
+void sk_os_vdiag(const char *fmt, va_list ap)
+{
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode;
+    if (h == INVALID_HANDLE_VALUE || h == NULL || !GetConsoleMode(h, &mode)) {
+        // A file or a pipe gets the bytes, as every tool that reads it expects.
+        vfprintf(stderr, fmt, ap);
+        return;
+    }
+    // A console shows UTF-16; the narrow stream would pass the text through
+    // the ANSI code page and lose what it cannot hold.
+    va_list count_ap;
+    va_copy(count_ap, ap);
+    int n = _vscprintf(fmt, count_ap);
+    va_end(count_ap);
+    if (n < 0)
+        return;
+    char *text = (char *)malloc((size_t)n + 1);
+    if (!text)
+        return;
+    _vsnprintf(text, (size_t)n + 1, fmt, ap);
+    text[n] = '\0';
+    wchar_t *wide = sk_wide_dup(text);
+    if (wide) {
+        fflush(stderr);
+        DWORD written;
+        WriteConsoleW(h, wide, (DWORD)wcslen(wide), &written, NULL);
+        free(wide);
+    }
+    free(text);
+}
+
 // The longest command line that CreateProcess takes, its NUL included.
 enum { cmdline_limit = 32767 };
 
-int sk_os_spawn_wait(const char *path, char *const *argv)
+// Console control events reach every process of the console. The program
+// decides what they mean; the launcher stays to pass on its status. A
+// handler routine, unlike ignoring the events outright, is not inherited.
+static BOOL WINAPI leave_to_program(DWORD)
 {
-    // Windows refuses a longer line, but wine's runtime cuts it short and
-    // starts the program with its last arguments mangled: refuse it here,
-    // the same everywhere. _spawnv joins the strings with single spaces.
+    return TRUE;
+}
+
+static int errno_of(DWORD err)
+{
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MARKED_INVALID:
+    case ERROR_BAD_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        return ENOEXEC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return E2BIG;
+    default:
+        return EINVAL;
+    }
+}
+
+// A job that kills what it holds when its last handle closes, that is when
+// the launcher ends in any way; what the program starts breaks away, so a
+// server that the program leaves behind lives on as before. Null when the
+// system refuses one: the program then runs unbound, as it would directly.
+static HANDLE make_job(void)
+{
+    HANDLE job = CreateJobObjectW(NULL, NULL);
+    if (!job)
+        return NULL;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info;
+    memset(&info, 0, sizeof info);
+    info.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info)) {
+        CloseHandle(job);
+        return NULL;
+    }
+    return job;
+}
+
+int sk_os_run(const char *path, char *const *argv, int *status)
+{
+    // The vector is joined with single spaces, as the runtime's spawn does.
     size_t len = 0;
     for (char *const *a = argv; *a; a++)
         len += strlen(*a) + 1;
-    if (len > cmdline_limit) {
+    char *line = (char *)malloc(len + 1);
+    if (!line) {
+        errno = ENOMEM;
+        return -1;
+    }
+    size_t at = 0;
+    for (char *const *a = argv; *a; a++) {
+        size_t n = strlen(*a);
+        if (at)
+            line[at++] = ' ';
+        memcpy(line + at, *a, n);
+        at += n;
+    }
+    line[at] = '\0';
+    wchar_t *wline = sk_wide_dup(line);
+    free(line);
+    wchar_t *wpath = sk_wide_dup(path);
+    if (!wline || !wpath) {
+        errno = ENOMEM;
+        return -1;
+    }
+    // Windows refuses a longer line; refuse it here too, where the reason
+    // can still be told.
+    if (wcslen(wline) + 1 > cmdline_limit) {
         errno = E2BIG;
         return -1;
     }
-    return (int)_spawnv(_P_WAIT, path, (const char *const *)argv);
+
+    HANDLE job = make_job();
+    SetConsoleCtrlHandler(leave_to_program, TRUE);
+    STARTUPINFOW si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    // Suspended until it is in the job, so nothing it starts escapes early.
+    if (!CreateProcessW(wpath, wline, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &si,
+                        &pi)) {
+        errno = errno_of(GetLastError());
+        SetConsoleCtrlHandler(leave_to_program, FALSE);
+        if (job)
+            CloseHandle(job);
+        return -1;
+    }
+    if (job)
+        AssignProcessToJobObject(job, pi.hProcess);
+    ResumeThread(pi.hThread);
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    // The job handle stays open: closing it would be harmless now, but the
+    // process's end closes it anyway.
+    *status = (int)code;
+    return 0;
+}
+
+char *sk_os_getenv(const char *name)
+{
+    wchar_t *wname = sk_wide_dup(name);
+    if (!wname) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    const wchar_t *value = _wgetenv(wname);
+    free(wname);
+    errno = 0;
+    if (!value)
+        return NULL;
+    char *copy = sk_wtf8_dup(value);
+    if (!copy)
+        errno = ENOMEM;
+    return copy;
 }
 
 int sk_os_putenv(char *entry)
 {
-    return _putenv(entry);
+    wchar_t *wentry = sk_wide_dup(entry);
+    if (!wentry) {
+        errno = ENOMEM;
+        return -1;
+    }
+    // The runtime copies the entry; the wide one is ours to free.
+    errno = 0;
+    int rc = _wputenv(wentry);
+    free(wentry);
+    return rc;
 }
 
-char *sk_os_getcwd(char *buf, int size)
+// _wgetcwd's limit, NUL included: a directory of up to 259 units fits.
+enum { cwd_limit = 260 };
+
+char *sk_os_getcwd(void)
 {
-    return _getcwd(buf, size);
+    wchar_t buf[cwd_limit];
+    if (!_wgetcwd(buf, cwd_limit))
+        return NULL;
+    char *copy = sk_wtf8_dup(buf);
+    if (!copy)
+        errno = ENOMEM;
+    return copy;
 }
 
 int sk_os_owner_may_execute(const char *path)
 {
+    wchar_t *wpath = sk_wide_dup(path);
+    if (!wpath)
+        return 0;
     struct _stat64 st;
-    if (_stat64(path, &st) < 0)
+    int rc = _wstat64(wpath, &st);
+    free(wpath);
+    if (rc < 0)
+        return 0;
+    if ((st.st_mode & _S_IFMT) == _S_IFDIR)
         return 0;
     return (st.st_mode & 0x40) != 0;
+}
+
+char *sk_os_own_image(void)
+{
+    // Grown until the name fits: paths may be longer than MAX_PATH.
+    DWORD size = 512;
+    for (;;) {
+        wchar_t *buf = (wchar_t *)malloc(size * sizeof *buf);
+        if (!buf)
+            return NULL;
+        DWORD n = GetModuleFileNameW(NULL, buf, size);
+        if (n == 0) {
+            free(buf);
+            return NULL;
+        }
+        if (n < size) {
+            char *name = sk_wtf8_dup(buf);
+            free(buf);
+            return name;
+        }
+        free(buf);
+        if (size > 32768)
+            return NULL;
+        size *= 2;
+    }
+}
+
+// The volume and the file index: the file's identity, whatever the spelling.
+static int file_identity(const char *path, BY_HANDLE_FILE_INFORMATION *info)
+{
+    wchar_t *wpath = sk_wide_dup(path);
+    if (!wpath)
+        return 0;
+    HANDLE h = CreateFileW(wpath, FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    free(wpath);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    int ok = GetFileInformationByHandle(h, info) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
+int sk_os_same_file(const char *a, const char *b)
+{
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (!file_identity(a, &ia) || !file_identity(b, &ib))
+        return 0;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+char *sk_os_read_link(const char *)
+{
+    errno = 0;
+    return NULL;
 }

@@ -2,7 +2,7 @@
 #undef NDEBUG
 #include "support.h"
 
-#include "../launcher/launch_config.h"
+#include "../platform/platform.h"
 
 #include <assert.h>
 #include <stdarg.h>
@@ -12,27 +12,43 @@
 
 const char *program_name = "stagekit-wrapper";
 int debug_enabled = 0;
+const char *sk_source_tag = "";
+
+// The platform writes the text, so that a console shows what a pipe carries.
+static void diag(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+static void diag(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    sk_os_vdiag(fmt, ap);
+    va_end(ap);
+}
 
 void debug_note(const char *tag, int line, const char *fmt, ...)
 {
     if (!debug_enabled)
         return;
-    fprintf(stderr, "%s:%s:%d: ", program_name, tag, line);
+    diag("%s:%s:%d: ", program_name, tag, line);
     va_list ap;
     va_start(ap, fmt);
-    vfprintf(stderr, fmt, ap);
+    sk_os_vdiag(fmt, ap);
     va_end(ap);
 }
 
 void fatal_exit(const char *tag, int line, const char *fmt, ...)
 {
-    fprintf(stderr, "%s:%s:%d: %s: ", program_name, tag, line, "FATAL");
+    diag("%s:%s:%d: %s: ", program_name, tag, line, "FATAL");
     va_list ap;
     va_start(ap, fmt);
-    vfprintf(stderr, fmt, ap);
+    sk_os_vdiag(fmt, ap);
     va_end(ap);
-    fputs(".\n", stderr);
+    diag(".\n");
     exit(1);
+}
+
+void sk_memory_exhausted(void)
+{
+    fatal_exit(sk_source_tag, __LINE__, "memory exhausted");
 }
 
 const char *display_str(const char *s)
@@ -51,7 +67,7 @@ void *must_alloc(size_t size)
 {
     void *p = malloc(size);
     if (!p)
-        fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+        fatal_exit(sk_source_tag, __LINE__, "memory exhausted");
     return p;
 }
 
@@ -68,10 +84,10 @@ char *must_strdup(const char *s)
 const char *path_base(const char *path)
 {
     const char *start = path;
-    if (sk_is_letter((unsigned char)path[0]) && path[1] == ':')
+    if (sk_dos_paths && sk_is_letter((unsigned char)path[0]) && path[1] == ':')
         start += 2;
     for (const char *p = start; *p; p++)
-        if (*p == '/' || *p == '\\')
+        if (*p == '/' || (sk_dos_paths && *p == '\\'))
             start = p + 1;
     return start;
 }
@@ -92,16 +108,24 @@ char *sk_concat(const char *base, const char *added, int to_end)
 {
     if (!base || !base[0])
         return must_strdup(added);
-    int nb = (int)strlen(base);
-    int na = (int)strlen(added);
-    char *out = (char *)must_alloc((size_t)(nb + na + 1));
+    size_t nb = strlen(base);
+    size_t na = strlen(added);
+    char *out = (char *)must_alloc(nb + na + 1);
     if (to_end) {
-        memcpy(out, base, (size_t)nb);
-        memcpy(out + nb, added, (size_t)na);
+        memcpy(out, base, nb);
+        memcpy(out + nb, added, na);
     } else {
-        memcpy(out, added, (size_t)na);
-        memcpy(out + na, base, (size_t)nb);
+        memcpy(out, added, na);
+        memcpy(out + na, base, nb);
     }
     out[nb + na] = '\0';
     return out;
+}
+
+int sk_is_absolute(const char *path)
+{
+    if (path[0] == '/')
+        return 1;
+    return sk_dos_paths &&
+           ((sk_is_letter((unsigned char)path[0]) && path[1] == ':') || path[0] == '\\');
 }

@@ -10,6 +10,9 @@
 extern const char *program_name;
 // Set by "--sk-debug"; debug_note writes only while it is non-zero.
 extern int debug_enabled;
+// The tag that every diagnostic of the launcher carries after its name;
+// main sets it once, from the launcher's data, before anything can fail.
+extern const char *sk_source_tag;
 
 // Writes "program_name:tag:line: " and the formatted message to standard
 // error, only while debug_enabled is set. The format brings its own line end.
@@ -39,8 +42,9 @@ void *must_alloc(size_t size);
 // A new copy of s, or null for null.
 char *must_strdup(const char *s);
 
-// The position inside path where its last component begins: after an optional
-// drive prefix ("C:") and after the last '/' or '\'. No copy.
+// The position inside path where its last component begins: after the last
+// '/' and, where paths follow the DOS rules, after an optional drive prefix
+// ("C:") and the last '\'. No copy.
 const char *path_base(const char *path);
 
 // Cuts str in place just before pat when str ends with it (bytes compared
@@ -50,5 +54,9 @@ void drop_suffix(char *str, const char *pat);
 // A new string: base then added when to_end is non-zero, added then base when
 // it is 0; a copy of added alone when base is null or empty.
 char *sk_concat(const char *base, const char *added, int to_end);
+
+// 1 when path is absolute: it begins with '/', or, where paths follow the
+// DOS rules, with '\' or a drive prefix.
+int sk_is_absolute(const char *path);
 
 #endif

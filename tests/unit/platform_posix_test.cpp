@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <errno.h>
 #include <stdlib.h>
 
@@ -131,7 +134,11 @@ TEST_F(Environ, TheStartedChildInheritsIt)
     char opt[] = "-c";
     char script[] = "test \"$A\" = 'one two' && test \"$B\" = 2";
     char *argv[] = {sh, opt, script, nullptr};
-    EXPECT_EQ(0, sk_os_spawn_wait("/bin/sh", argv));
+    pid_t pid;
+    ASSERT_EQ(0, posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ));
+    int wstatus = 0;
+    ASSERT_EQ(pid, waitpid(pid, &wstatus, 0));
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
 }
 
 } // namespace
