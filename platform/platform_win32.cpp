@@ -161,6 +161,12 @@ int sk_os_run(const char *path, char *const *argv, int *status)
     STARTUPINFOW si;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
+    // The runtime's table of inherited descriptors, as the caller handed it
+    // to us, goes on to the program, as the runtime's own spawn passes it.
+    STARTUPINFOW own;
+    GetStartupInfoW(&own);
+    si.cbReserved2 = own.cbReserved2;
+    si.lpReserved2 = own.lpReserved2;
     PROCESS_INFORMATION pi;
     // Suspended until it is in the job, so nothing it starts escapes early.
     if (!CreateProcessW(wpath, wline, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &si,
