@@ -34,7 +34,8 @@ static char *own_file(char *found, const char *tag)
     char *image = sk_os_own_image();
     if (!image)
         return found;
-    if (found && sk_os_same_file(found, image)) {
+    // Equal spellings need no question to the file system.
+    if (found && (strcmp(found, image) == 0 || sk_os_same_file(found, image))) {
         free(image);
         return found;
     }
