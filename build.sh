@@ -55,7 +55,7 @@ done
 prefix="$PWD/build/windows/wineprefix"
 if [ ! -f "$prefix/system.reg" ]; then
   echo "build.sh: creating the wine prefix $prefix"
-  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wineboot -i >/dev/null 2>&1
+  cmake/wine-run "$prefix" wineboot -i >/dev/null 2>&1
   WINEPREFIX=$prefix wineserver -w
 fi
 

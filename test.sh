@@ -28,7 +28,7 @@ fi
 # The first wine program of a server starts wine's background services,
 # which keep that program's standard streams open for as long as they run:
 # start them here, so that no test's output pipe is held open.
-WINEPREFIX=$prefix WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
+cmake/wine-run "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
 stop_wine() {
   [ $started_wine -eq 1 ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null
   return 0

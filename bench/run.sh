@@ -68,7 +68,8 @@ cmake --build "$nat" >/dev/null
 cmake --build "$win" >/dev/null
 
 tmp=$(mktemp -d)
-export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# The settings of cmake/wine-run, which keep wine out of the user's home.
+export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A warm wineserver for this prefix; stopped at the end only if started here.
 # The first wine process starts the prefix's services, which keep its file
 # descriptors: it gets nothing but /dev/null.
