@@ -18,11 +18,7 @@ export HOME
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR
 
 # This prefix's wineserver is ours alone: stopped whatever happens.
-stop() {
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null
-  rm -rf "$prefix"
-}
-trap stop EXIT
+trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
 
 status=0
 if ! "$wine_run" "$prefix" wineboot -i >"$scratch/wine.log" 2>&1 ||
