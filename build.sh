@@ -11,21 +11,38 @@ packages="cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 wine wine64 googletest libgtest-dev clang libclang-rt-14-dev valgrind
 shellcheck dash bash zsh mksh busybox posh"
 
-missing=""
+# The missing ones become the positional parameters.
+set --
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed'; then
-    missing="$missing $p"
+    set -- "$@" "$p"
   fi
 done
-if [ -n "$missing" ]; then
+if [ $# -gt 0 ]; then
+  # Neither command may ask anything: no terminal needs to be there.
+  update="DEBIAN_FRONTEND=noninteractive apt-get update"
+  install="DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $*"
   if [ "$(id -u)" -ne 0 ]; then
-    echo "build.sh: missing packages; install them with:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends$missing" >&2
+    # A minimal Debian has su but often no sudo.
+    echo "build.sh: missing packages: $*" >&2
+    echo "build.sh: install them as root, for example with:" >&2
+    echo "  su -c '$update && $install'" >&2
+    echo "build.sh: then run ./build.sh again." >&2
     exit 1
   fi
-  echo "build.sh: installing$missing"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+  # apt's progress runs to hundreds of lines: it goes to the log, and the
+  # screen shows its end only when something fails.
+  mkdir -p build
+  log=$PWD/build/install.log
+  echo "build.sh: installing $* (progress in $log)"
+  if DEBIAN_FRONTEND=noninteractive apt-get update >"$log" 2>&1 &&
+     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@" >>"$log" 2>&1; then
+    echo "build.sh: installed $# packages"
+  else
+    echo "build.sh: installing failed; the end of $log:" >&2
+    tail -n 15 "$log" >&2
+    exit 1
+  fi
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -38,7 +55,7 @@ done
 prefix="$PWD/build/windows/wineprefix"
 if [ ! -f "$prefix/system.reg" ]; then
   echo "build.sh: creating the wine prefix $prefix"
-  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wineboot -i >/dev/null 2>&1
+  cmake/wine-run "$prefix" wineboot -i >/dev/null 2>&1
   WINEPREFIX=$prefix wineserver -w
 fi
 

@@ -28,12 +28,10 @@ fi
 # The first wine program of a server starts wine's background services,
 # which keep that program's standard streams open for as long as they run:
 # start them here, so that no test's output pipe is held open.
-WINEPREFIX=$prefix WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
-stop_wine() {
-  [ $started_wine -eq 1 ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null
-  return 0
-}
-trap stop_wine EXIT
+cmake/wine-run "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
+if [ "$started_wine" -eq 1 ]; then
+  trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null' EXIT
+fi
 
 status=0
 for tree in native windows; do

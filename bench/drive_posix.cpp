@@ -1,4 +1,4 @@
-// sk_bench_drive [-n N] [-m] [--] PROGRAM [ARG...]
+// sk_bench_drive [-n N] [-m] [-t SECONDS] [--] PROGRAM [ARG...]
 //
 // The start-up driver of the benchmark: starts PROGRAM (argv[0] = PROGRAM,
 // then the ARGs) N times in a row (default 1) with standard input and output
@@ -11,7 +11,11 @@
 // program that PROGRAM started is still running. That program must be
 // sk_bench_hold, which signals "running" through its standard output and
 // ends at end of file on its standard input.
+//
+// -t: a run that has not ended after SECONDS (default 60) is killed, and the
+// driver stops with 1, naming the program and the limit.
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -31,12 +35,41 @@ static const char *self = "sk_bench_drive";
     exit(1);
 }
 
-static int wait_status(pid_t pid)
+static unsigned limit_s = 60;
+static volatile sig_atomic_t past_limit;
+
+static void on_alarm(int)
+{
+    past_limit = 1;
+}
+
+// An alarm, not a polling wait, bounds each run, so the limit costs the
+// timed part nothing.
+static void arm(void)
+{
+    past_limit = 0;
+    alarm(limit_s);
+}
+
+[[noreturn]] static void kill_late(pid_t pid, const char *program)
+{
+    kill(pid, SIGKILL);
+    while (waitpid(pid, NULL, 0) < 0 && errno == EINTR) {
+    }
+    fprintf(stderr, "%s: %s did not end within %u s; killed it\n", self, program, limit_s);
+    exit(1);
+}
+
+static int wait_status(pid_t pid, const char *program)
 {
     int wstatus;
-    while (waitpid(pid, &wstatus, 0) < 0)
+    while (waitpid(pid, &wstatus, 0) < 0) {
         if (errno != EINTR)
             die("waitpid", strerror(errno));
+        if (past_limit)
+            kill_late(pid, program);
+    }
+    alarm(0);
     if (WIFEXITED(wstatus))
         return WEXITSTATUS(wstatus);
     return 128 + WTERMSIG(wstatus);
@@ -55,12 +88,13 @@ static long long timed_run(char **argv)
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    arm();
     long long t0 = now_ns();
     pid_t pid;
     int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, environ);
     if (rc != 0)
         die(argv[0], strerror(rc));
-    int status = wait_status(pid);
+    int status = wait_status(pid, argv[0]);
     long long t1 = now_ns();
     posix_spawn_file_actions_destroy(&fa);
     if (status != 0) {
@@ -111,6 +145,7 @@ static footprint held_footprint(char **argv)
     posix_spawn_file_actions_adddup2(&fa, go[0], 0);
     posix_spawn_file_actions_adddup2(&fa, ready[1], 1);
     pid_t pid;
+    arm();
     int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, environ);
     if (rc != 0)
         die(argv[0], strerror(rc));
@@ -120,13 +155,15 @@ static footprint held_footprint(char **argv)
     char c;
     ssize_t got;
     while ((got = read(ready[0], &c, 1)) < 0 && errno == EINTR) {
+        if (past_limit)
+            kill_late(pid, argv[0]);
     }
     if (got != 1)
         die(argv[0], "its program never signalled that it runs");
     footprint fp = read_footprint(pid);
     close(go[1]);
     close(ready[0]);
-    int status = wait_status(pid);
+    int status = wait_status(pid, argv[0]);
     if (status != 0) {
         fprintf(stderr, "%s: %s ended with status %d\n", self, argv[0], status);
         exit(1);
@@ -150,11 +187,17 @@ int main(int argc, char **argv)
             runs = atoi(argv[++i]);
         else if (strcmp(argv[i], "-m") == 0)
             memory = 1;
+        else if (strcmp(argv[i], "-t") == 0 && i + 1 < argc)
+            limit_s = (unsigned)atoi(argv[++i]);
         else
             die("unknown option", argv[i]);
     }
-    if (i >= argc || runs < 1)
-        die("usage", "sk_bench_drive [-n N] [-m] [--] PROGRAM [ARG...]");
+    if (i >= argc || runs < 1 || limit_s < 1)
+        die("usage", "sk_bench_drive [-n N] [-m] [-t SECONDS] [--] PROGRAM [ARG...]");
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_alarm; // no SA_RESTART: the alarm interrupts the wait
+    sigaction(SIGALRM, &sa, NULL);
     char **child = argv + i;
     for (int r = 0; r < runs; r++) {
         if (memory) {

@@ -1,4 +1,4 @@
-// sk_bench_drive.exe [-n N] [-p DIR] [--] PROGRAM [ARG...]
+// sk_bench_drive.exe [-n N] [-p DIR] [-t SECONDS] [--] PROGRAM [ARG...]
 //
 // The start-up driver of the benchmark under wine: starts PROGRAM with the
 // command line PROGRAM ARG... (each quoted for the Windows splitting rules)
@@ -6,7 +6,9 @@
 // output on NUL and standard error inherited, and prints the wall time of
 // each run, from CreateProcess to the end of the wait, in nanoseconds, one
 // line a run. -p puts DIR in front of PATH first. Every run must end with
-// status 0, or the driver stops with 1.
+// status 0, or the driver stops with 1. -t: a run that has not ended after
+// SECONDS (default 60) is killed, and the driver stops with 1, naming the
+// program and the limit.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -75,6 +77,7 @@ int main(int argc, char **argv)
 {
     _setmode(1, _O_BINARY);
     int runs = 1;
+    unsigned limit_s = 60;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
         if (strcmp(argv[i], "--") == 0) {
@@ -83,6 +86,8 @@ int main(int argc, char **argv)
         }
         if (strcmp(argv[i], "-n") == 0 && i + 1 < argc) {
             runs = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
+            limit_s = (unsigned)atoi(argv[++i]);
         } else if (strcmp(argv[i], "-p") == 0 && i + 1 < argc) {
             static char path[32768];
             const char *dir = argv[++i];
@@ -98,8 +103,8 @@ int main(int argc, char **argv)
             die("unknown option", argv[i]);
         }
     }
-    if (i >= argc || runs < 1)
-        die("usage", "sk_bench_drive [-n N] [-p DIR] [--] PROGRAM [ARG...]");
+    if (i >= argc || runs < 1 || limit_s < 1)
+        die("usage", "sk_bench_drive [-n N] [-p DIR] [-t SECONDS] [--] PROGRAM [ARG...]");
 
     static char line[32768];
     size_t pos = 0;
@@ -132,8 +137,13 @@ int main(int argc, char **argv)
                     (unsigned long)GetLastError());
             return 1;
         }
-        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD waited = WaitForSingleObject(pi.hProcess, limit_s * 1000);
         QueryPerformanceCounter(&t1);
+        if (waited != WAIT_OBJECT_0) {
+            TerminateProcess(pi.hProcess, 1);
+            fprintf(stderr, "%s: %s did not end within %u s; killed it\n", self, argv[i], limit_s);
+            return 1;
+        }
         DWORD status = 1;
         GetExitCodeProcess(pi.hProcess, &status);
         CloseHandle(pi.hThread);

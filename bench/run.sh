@@ -68,7 +68,8 @@ cmake --build "$nat" >/dev/null
 cmake --build "$win" >/dev/null
 
 tmp=$(mktemp -d)
-export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# The settings of cmake/wine-run, which keep wine out of the user's home.
+export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A warm wineserver for this prefix; stopped at the end only if started here.
 # The first wine process starts the prefix's services, which keep its file
 # descriptors: it gets nothing but /dev/null.
@@ -88,10 +89,17 @@ on_cpu wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 # Windows form of an absolute POSIX path: wine's Z: is the POSIX root.
 winpath() {
-  printf 'Z:%s' "$1" | tr / '\\'
+  printf 'Z:%s' "$1" | sed 's|/|\\|g'
 }
 
 args="one two three"
+# with_args COMMAND...: runs COMMAND with the words of $args after it.
+with_args() {
+  for a in $args; do
+    set -- "$@" "$a"
+  done
+  "$@"
+}
 nprog=$nat/demo/bin/.libs/$name.exe
 nlaunch=$nat/demo/bin/$name
 nfloor=$nat/bench/sk_bench_floor
@@ -113,7 +121,7 @@ chmod +x "$script"
 dash=$(command -v dash)
 bash=$(command -v bash)
 script_note=""
-if "$dash" "$script" $args 2>"$tmp/script.err" | grep -q "^probe $name\$"; then
+if with_args "$dash" "$script" 2>"$tmp/script.err" | grep -q "^probe $name\$"; then
   script_cases="n_dash n_bash"
 else
   script_cases=""
@@ -142,14 +150,14 @@ run_case() {
 }
 drive_case() {
   case $1 in
-    w_prog)   on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wprog" $args ;;
-    w_floor)  on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wfloor" "$wprog" $args ;;
-    w_launch) on_cpu wine "$wdrive" -n "$2" "$wlaunch" $args ;;
-    n_prog)   on_cpu "$ndrive" -n "$2" "$nprog" $args ;;
-    n_floor)  on_cpu "$ndrive" -n "$2" "$nfloor" "$nprog" $args ;;
-    n_launch) on_cpu "$ndrive" -n "$2" "$nlaunch" $args ;;
-    n_dash)   on_cpu "$ndrive" -n "$2" "$dash" "$script" $args ;;
-    n_bash)   on_cpu "$ndrive" -n "$2" "$bash" "$script" $args ;;
+    w_prog)   with_args on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wprog" ;;
+    w_floor)  with_args on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wfloor" "$wprog" ;;
+    w_launch) with_args on_cpu wine "$wdrive" -n "$2" "$wlaunch" ;;
+    n_prog)   with_args on_cpu "$ndrive" -n "$2" "$nprog" ;;
+    n_floor)  with_args on_cpu "$ndrive" -n "$2" "$nfloor" "$nprog" ;;
+    n_launch) with_args on_cpu "$ndrive" -n "$2" "$nlaunch" ;;
+    n_dash)   with_args on_cpu "$ndrive" -n "$2" "$dash" "$script" ;;
+    n_bash)   with_args on_cpu "$ndrive" -n "$2" "$bash" "$script" ;;
   esac </dev/null >"$tmp/last"
 }
 
@@ -162,7 +170,10 @@ r=0
 while [ "$r" -lt "$rounds" ]; do
   printf 'run.sh: round %d of %d\r' $((r + 1)) "$rounds" >&2
   # This round's order: the case list turned left by r places.
-  set -- $cases
+  set --
+  for c in $cases; do
+    set -- "$@" "$c"
+  done
   k=$((r % $#))
   while [ "$k" -gt 0 ]; do
     first=$1
@@ -201,9 +212,10 @@ paired() {
     sort -n | awk '{ v[NR] = $1 } END {
     printf "%.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-for c in $cases; do
-  eval "m_$c=\$(median \"\$tmp/\$c\")"
-done
+m_w_launch=$(median "$tmp/w_launch")
+m_w_floor=$(median "$tmp/w_floor")
+m_n_launch=$(median "$tmp/n_launch")
+m_n_floor=$(median "$tmp/n_floor")
 ms() { awk -v v="$1" 'BEGIN { printf "%.2f", v / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { # verdict VALUE OP LIMIT
@@ -211,7 +223,7 @@ verdict() { # verdict VALUE OP LIMIT
     ok = (op == "<=") ? (v <= l) : (v >= l); printf "%s", ok ? "met" : "MISSED" }'
 }
 row() { # row LABEL CASE [RATIO-TEXT]
-  printf '  %-28s %9s ms  %-13s %s\n' "$1" "$(eval ms "\$m_$2")" "($(quartiles "$tmp/$2"))" "${3:-}"
+  printf '  %-28s %9s ms  %-13s %s\n' "$1" "$(ms "$(median "$tmp/$2")")" "($(quartiles "$tmp/$2"))" "${3:-}"
 }
 
 n=$((rounds * runs))
@@ -241,7 +253,7 @@ row "floor -> program" n_floor
 row "launcher -> program" n_launch "launcher/floor $nr, paired $(paired "$tmp/n_launch" "$tmp/n_floor") (target <= 1.05: $(verdict "$nr" "<=" 1.05))"
 for c in $script_cases; do
   sh_name=${c#n_}
-  sr=$(eval ratio "\$m_$c" "\$m_n_launch")
+  sr=$(ratio "$(median "$tmp/$c")" "$m_n_launch")
   row "script ($sh_name) -> program" "$c" "script/launcher $sr, paired $(paired "$tmp/$c" "$tmp/n_launch") (4 or more expected: $(verdict "$sr" ">=" 4))"
 done
 if [ -n "$script_note" ]; then
@@ -276,8 +288,8 @@ cp "$nat/bench/sk_bench_hold" "$rss/.libs/$name.exe"
 : >"$tmp/mem_floor"
 i=0
 while [ "$i" -lt 101 ]; do
-  on_cpu "$ndrive" -m "$rss/$name" $args >>"$tmp/mem_launch" </dev/null
-  on_cpu "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" $args >>"$tmp/mem_floor" </dev/null
+  with_args on_cpu "$ndrive" -m "$rss/$name" >>"$tmp/mem_launch" </dev/null
+  with_args on_cpu "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" >>"$tmp/mem_floor" </dev/null
   i=$((i + 1))
 done
 for c in launch floor; do
@@ -302,8 +314,8 @@ instructions() {
   cat "$log".* | awk '/Collected :/ { print $NF; exit }'
   rm -f "$log".*
 }
-il=$(instructions "$nlaunch" $args)
-if_=$(instructions "$nfloor" "$nprog" $args)
+il=$(with_args instructions "$nlaunch")
+if_=$(with_args instructions "$nfloor" "$nprog")
 echo "  native instructions (callgrind, the process itself)"
 printf '    %-26s %9s\n' "launcher" "$il" "floor" "$if_"
 echo "    launcher/floor $(ratio "$il" "$if_")"

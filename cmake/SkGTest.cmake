@@ -8,9 +8,29 @@ if(NOT TARGET gtest)
 endif()
 include(GoogleTest)
 
+# Each suite's ctest timeout, in seconds: a few times its longest test as
+# ./test.sh measured it (all tests in parallel on 15 CPUs), and above the
+# start-up driver's own limit of 20 s for one child, so that a child that
+# hangs is reported by the driver, naming it, before ctest stops the test.
+# Longest measured: unit 0.17 s native (sanitizer tree), 0.95 s under wine;
+# launch 2.5 s native, 4.9 s under wine; script 9.2 s (sanitizer tree);
+# faults 0.83 s native, 2.1 s under wine; fuzz (corpus replay) 0.08 s.
+if(WIN32)
+  set(SK_TIMEOUT_unit 30)
+  set(SK_TIMEOUT_launch 120)
+  set(SK_TIMEOUT_faults 90)
+else()
+  set(SK_TIMEOUT_unit 10)
+  set(SK_TIMEOUT_launch 60)
+  set(SK_TIMEOUT_faults 60)
+endif()
+set(SK_TIMEOUT_script 90)
+set(SK_TIMEOUT_fuzz 30)
+
 # sk_add_gtest(<target> LABEL <label> SOURCES <file>... [LIBS <lib>...])
 # A GoogleTest executable whose tests are discovered when ctest runs (so
-# discovery works under the emulator too), labelled for the suite.
+# discovery works under the emulator too), labelled for the suite and given
+# its timeout.
 function(sk_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL" "SOURCES;LIBS")
   add_executable(${target} ${arg_SOURCES})
@@ -18,6 +38,9 @@ function(sk_add_gtest target)
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
   endif()
+  if(NOT DEFINED SK_TIMEOUT_${arg_LABEL})
+    message(FATAL_ERROR "sk_add_gtest(${target}): no timeout for the suite ${arg_LABEL}")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${arg_LABEL}")
+      PROPERTIES LABELS "${arg_LABEL}" TIMEOUT ${SK_TIMEOUT_${arg_LABEL}})
 endfunction()

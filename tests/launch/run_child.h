@@ -3,7 +3,8 @@
 // its current directory and its whole environment, with its standard
 // output captured, sent to a given file, or left on a pipe nobody reads.
 //
-// Windows: CreateProcess; native: posix_spawn. The wait has no timeout.
+// Windows: CreateProcess; native: posix_spawn. The wait has a time limit,
+// past which the child is killed with everything it started.
 #ifndef SK_TESTS_RUN_CHILD_H
 #define SK_TESTS_RUN_CHILD_H
 
@@ -36,10 +37,18 @@ struct child_request {
     std::vector<std::string> env;
     out_target out = out_target::capture;
     std::string out_file;
+    // How long the driver waits for the child's end, in milliseconds. Past
+    // it the child and all it started are killed (POSIX: its process group;
+    // Windows: its job), so one that hangs fails its test rather than
+    // holding the whole run.
+    int timeout_ms = 20000;
 };
 
 struct child_result {
-    bool started = false; // false: the start itself failed, see error
+    // false: the start itself failed, or the child was killed at the time
+    // limit; error says which, naming the program.
+    bool started = false;
+    bool timed_out = false; // killed after child_request::timeout_ms
     std::string error;
     int status = -1;      // exit status; POSIX: 128 + signal for a killed child
     int signal = 0;       // POSIX: the signal that ended the child, else 0
@@ -48,12 +57,15 @@ struct child_result {
 };
 
 // Starts the child that req describes, with standard input on the null
-// device, reads its output, waits for it without a time limit and reports.
+// device, reads its output, waits for it at most req.timeout_ms and reports.
 child_result run_child(const child_request &req);
 
 // The Windows command line that the runtime's splitting turns back into
 // exactly args (args[0] included; a program name without double quotes).
 std::string windows_command_line(const std::vector<std::string> &args);
+
+// The error text of a child killed at the time limit.
+std::string timeout_message(const std::string &program, int timeout_ms);
 
 // The caller's own environment, one "NAME=value" entry each.
 std::vector<std::string> current_environment();

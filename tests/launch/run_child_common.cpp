@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace sk_test {
 
@@ -33,6 +34,13 @@ std::string windows_command_line(const std::vector<std::string> &args)
         line += '"';
     }
     return line;
+}
+
+std::string timeout_message(const std::string &program, int timeout_ms)
+{
+    char limit[32];
+    snprintf(limit, sizeof limit, "%g s", timeout_ms / 1000.0);
+    return program + " did not end within " + limit + "; the driver killed it and all it started";
 }
 
 static bool same_name(const std::string &entry, const std::string &name)

@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -31,14 +33,25 @@ std::vector<char *> c_vector(const std::vector<std::string> &v)
     return out;
 }
 
-// Reads both pipes to their ends, whichever has data first.
-void drain(int out_fd, std::string *out, int err_fd, std::string *err)
+long long now_ms()
 {
-    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Reads both pipes to their ends, whichever has data first; false when the
+// deadline comes first (the descriptors still open stay in fds).
+bool drain(struct pollfd fds[2], std::string *out, std::string *err, long long deadline)
+{
     std::string *dest[2] = {out, err};
     char buf[4096];
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if (poll(fds, 2, -1) < 0) {
+        long long left = deadline - now_ms();
+        if (left <= 0)
+            return false;
+        int n_ready = poll(fds, 2, (int)(left < 1000000 ? left : 1000000));
+        if (n_ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -55,9 +68,25 @@ void drain(int out_fd, std::string *out, int err_fd, std::string *err)
             }
         }
     }
-    for (struct pollfd &p : fds)
-        if (p.fd >= 0)
-            close(p.fd);
+    return true;
+}
+
+// Reaps pid into *ws; false when the deadline comes first. A child has
+// mostly ended by the time its pipes close, so the first look rarely waits.
+bool reap(pid_t pid, int *ws, long long deadline)
+{
+    long pause_us = 50;
+    for (;;) {
+        pid_t got = waitpid(pid, ws, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR))
+            return true;
+        if (now_ms() >= deadline)
+            return false;
+        struct timespec ts = {0, pause_us * 1000};
+        nanosleep(&ts, nullptr);
+        if (pause_us < 5000)
+            pause_us *= 2;
+    }
 }
 
 } // namespace
@@ -114,7 +143,11 @@ child_result run_child(const child_request &req)
         sigaddset(&dfl, SIGPIPE);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &dfl);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A process group of its own, so that at the time limit everything
+        // the child started goes with it and no one keeps the pipes open.
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                            POSIX_SPAWN_SETPGROUP);
         std::vector<char *> argv = c_vector(req.argv);
         std::vector<char *> envp = c_vector(req.env);
         int rc = posix_spawn(&pid, req.program.c_str(), &fa, &attr, argv.data(), envp.data());
@@ -130,12 +163,26 @@ child_result run_child(const child_request &req)
     close_fd(err_p[1]);
 
     if (ok) {
-        drain(out_p[0], &r.out, err_p[0], &r.err);
+        long long deadline = now_ms() + req.timeout_ms;
+        struct pollfd fds[2] = {{out_p[0], POLLIN, 0}, {err_p[0], POLLIN, 0}};
         out_p[0] = err_p[0] = -1;
         int ws = 0;
-        while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+        if (drain(fds, &r.out, &r.err, deadline) && reap(pid, &ws, deadline)) {
+            r.started = true;
+        } else {
+            // Not yet reaped, so the group's id is still the child's.
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            r.timed_out = true;
+            r.error = timeout_message(req.program, req.timeout_ms);
+            fprintf(stderr, "run_child: %s\n", r.error.c_str());
+            // Whatever left the group may still hold a pipe: a short grace.
+            drain(fds, &r.out, &r.err, now_ms() + 2000);
+            while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+            }
         }
-        r.started = true;
+        for (struct pollfd &p : fds)
+            close_fd(p.fd);
         if (WIFEXITED(ws)) {
             r.status = WEXITSTATUS(ws);
         } else if (WIFSIGNALED(ws)) {

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace sk_test {
 
@@ -14,12 +14,21 @@ std::string win_error(const char *what)
     return std::string(what) + " failed with error " + std::to_string(GetLastError());
 }
 
-void read_to_end(HANDLE h, std::string *out)
+// A pipe read to its end on a thread of its own. Owned by the thread
+// once it runs past the time limit, which the handle may outlive.
+struct reader {
+    HANDLE pipe;
+    std::string data;
+};
+
+DWORD WINAPI read_to_end(void *arg)
 {
+    reader *rd = (reader *)arg;
     char buf[4096];
     DWORD n;
-    while (ReadFile(h, buf, sizeof buf, &n, NULL) && n > 0)
-        out->append(buf, n);
+    while (ReadFile(rd->pipe, buf, sizeof buf, &n, NULL) && n > 0)
+        rd->data.append(buf, n);
+    return 0;
 }
 
 void close_handle(HANDLE &h)
@@ -89,6 +98,9 @@ child_result run_child(const child_request &req)
     env_block.push_back('\0');
 
     PROCESS_INFORMATION pi = {};
+    // Everything the child starts joins its job, so that at the time limit
+    // all of it goes and no one keeps the pipes open.
+    HANDLE job = CreateJobObjectA(NULL, NULL);
     if (ok) {
         STARTUPINFOA si = {};
         si.cb = sizeof si;
@@ -97,10 +109,15 @@ child_result run_child(const child_request &req)
         si.hStdOutput = out_w;
         si.hStdError = err_w;
         ok = CreateProcessA(req.program.empty() ? NULL : req.program.c_str(), cmd_buf.data(),
-                            NULL, NULL, TRUE, 0, env_block.data(),
+                            NULL, NULL, TRUE, CREATE_SUSPENDED, env_block.data(),
                             req.cwd.empty() ? NULL : req.cwd.c_str(), &si, &pi);
-        if (!ok)
+        if (!ok) {
             r.error = win_error("CreateProcess");
+        } else {
+            if (job && !AssignProcessToJobObject(job, pi.hProcess))
+                close_handle(job); // then only the child itself can be killed
+            ResumeThread(pi.hThread);
+        }
     } else {
         r.error = win_error("setting up the standard handles");
     }
@@ -110,18 +127,45 @@ child_result run_child(const child_request &req)
     close_handle(err_w);
 
     if (ok) {
-        std::thread err_reader(read_to_end, err_r, &r.err);
-        if (out_r)
-            read_to_end(out_r, &r.out);
-        err_reader.join();
-        WaitForSingleObject(pi.hProcess, INFINITE);
+        reader *readers[2] = {new reader{err_r, ""}, out_r ? new reader{out_r, ""} : nullptr};
+        HANDLE waits[3] = {pi.hProcess};
+        DWORD n_waits = 1;
+        for (reader *rd : readers)
+            if (rd)
+                waits[n_waits++] = CreateThread(NULL, 0, read_to_end, rd, 0, NULL);
+        DWORD w = WaitForMultipleObjects(n_waits, waits, TRUE, (DWORD)req.timeout_ms);
+        if (w == WAIT_TIMEOUT) {
+            if (job)
+                TerminateJobObject(job, 1);
+            TerminateProcess(pi.hProcess, 1);
+            r.timed_out = true;
+            std::string name = req.program.empty() ? cmd.substr(0, cmd.find(' ')) : req.program;
+            r.error = timeout_message(name, req.timeout_ms);
+            fprintf(stderr, "run_child: %s\n", r.error.c_str());
+            // Whatever left the job may still hold a pipe: a short grace.
+            w = WaitForMultipleObjects(n_waits, waits, TRUE, 2000);
+        }
+        bool readers_done = w != WAIT_TIMEOUT && w != WAIT_FAILED;
+        if (readers_done) {
+            r.err = readers[0]->data;
+            if (readers[1])
+                r.out = readers[1]->data;
+            for (reader *rd : readers)
+                delete rd;
+        } else {
+            // A reader still blocked keeps its pipe and its buffer.
+            err_r = out_r = NULL;
+        }
+        for (DWORD i = 1; i < n_waits; i++)
+            CloseHandle(waits[i]);
         DWORD code = 0;
         GetExitCodeProcess(pi.hProcess, &code);
         r.status = (int)code;
-        r.started = true;
+        r.started = !r.timed_out;
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
+    close_handle(job);
     close_handle(out_r);
     close_handle(err_r);
     return r;

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,8 +19,15 @@
 #include <mutex>
 #include <sstream>
 
+static long long now_ms()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
 run_result run_child(const std::vector<std::string> &argv, const env_map &env,
-                     const std::string &cwd)
+                     const std::string &cwd, int timeout_ms)
 {
     run_result r;
     std::vector<char *> cargv;
@@ -45,6 +53,7 @@ run_result run_child(const std::vector<std::string> &argv, const env_map &env,
         return r;
     }
     if (pid == 0) {
+        setpgid(0, 0);
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
         dup2(out[1], 1);
@@ -56,13 +65,23 @@ run_result run_child(const std::vector<std::string> &argv, const env_map &env,
         execve(cargv[0], cargv.data(), cenv.data());
         _exit(127);
     }
+    // Also in the parent, so the group exists before any kill below.
+    setpgid(pid, pid);
     close(out[1]);
     close(err[1]);
+    long long deadline = now_ms() + timeout_ms;
     struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *bufs[2] = {&r.out, &r.err};
     int open_fds = 2;
+    int ws = 0;
+    bool in_time = true;
     while (open_fds > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        long long left = deadline - now_ms();
+        if (left <= 0) {
+            in_time = false;
+            break;
+        }
+        if (poll(fds, 2, (int)left) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -81,8 +100,33 @@ run_result run_child(const std::vector<std::string> &argv, const env_map &env,
             }
         }
     }
-    int ws = 0;
-    while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+    for (long pause_us = 50; in_time;) {
+        pid_t got = waitpid(pid, &ws, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR))
+            break;
+        if (now_ms() >= deadline) {
+            in_time = false;
+            break;
+        }
+        struct timespec ts = {0, pause_us * 1000};
+        nanosleep(&ts, nullptr);
+        if (pause_us < 5000)
+            pause_us *= 2;
+    }
+    for (struct pollfd &p : fds)
+        if (p.fd >= 0)
+            close(p.fd);
+    if (!in_time) {
+        // Not yet reaped, so the group's id is still the child's.
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+        }
+        r.timed_out = true;
+        std::string note = argv[0] + " did not end within " + std::to_string(timeout_ms) +
+                           " ms; killed it and all it started";
+        fprintf(stderr, "run_child: %s\n", note.c_str());
+        r.err += "\nrun_child: " + note + "\n";
     }
     if (WIFEXITED(ws))
         r.status = WEXITSTATUS(ws);

@@ -31,6 +31,7 @@ void PrintTo(const shell_info &shell, std::ostream *os);
 
 struct run_result {
     int status = -1;          // exit status, or 128 + signal
+    bool timed_out = false;   // killed at the time limit; err ends saying so
     std::string out;
     std::string err;
 };
@@ -38,8 +39,10 @@ struct run_result {
 // Environment of a child: the entries given, nothing inherited.
 using env_map = std::map<std::string, std::string>;
 
+// Past timeout_ms the child and all it started (its process group) are
+// killed, so a shell that hangs fails its test instead of holding the run.
 run_result run_child(const std::vector<std::string> &argv, const env_map &env,
-                     const std::string &cwd = "");
+                     const std::string &cwd = "", int timeout_ms = 20000);
 
 // argv of "shell [applet] args...".
 std::vector<std::string> shell_argv(const shell_info &shell, const std::vector<std::string> &args);

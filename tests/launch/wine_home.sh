@@ -1,0 +1,41 @@
+#!/bin/sh
+# Usage: wine_home.sh <wine-run> <scratch directory>
+#
+# Wine's first start in a prefix is what writes desktop integration into the
+# user's home (menus, MIME types, icons) and what asks for Mono and Gecko.
+# So a prefix is made and used here through wine-run, as build.sh and the
+# tests do, with HOME an empty directory that must still be empty after the
+# prefix's wineserver has ended, and with it every program wine started.
+set -u
+wine_run=$1
+scratch=$2
+prefix=$scratch/prefix
+rm -rf "$scratch"
+mkdir -p "$scratch/home"
+HOME=$scratch/home
+export HOME
+# Wine would write to these instead of HOME when set.
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR
+
+# This prefix's wineserver is ours alone: stopped whatever happens.
+trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
+
+status=0
+if ! "$wine_run" "$prefix" wineboot -i >"$scratch/wine.log" 2>&1 ||
+   ! "$wine_run" "$prefix" cmd /c exit 0 </dev/null >>"$scratch/wine.log" 2>&1; then
+  echo "wine_home.sh: wine failed in a fresh prefix:" >&2
+  cat "$scratch/wine.log" >&2
+  status=1
+fi
+WINEPREFIX=$prefix wineserver -w
+if [ ! -f "$prefix/system.reg" ]; then
+  echo "wine_home.sh: no prefix was made in $prefix" >&2
+  status=1
+fi
+written=$(cd "$HOME" && find . -mindepth 1)
+if [ -n "$written" ]; then
+  echo "wine_home.sh: wine wrote into HOME ($HOME):" >&2
+  printf '%s\n' "$written" >&2
+  status=1
+fi
+exit $status
