@@ -2,6 +2,7 @@
 // its environment, start it with our arguments and end with its status.
 #include "launch_config.h"
 #include "launcher.h"
+#include "record.h"
 
 #include "../locate/locate.h"
 #include "../platform/platform.h"
@@ -24,6 +25,7 @@ static void forward_slashes(char *s)
 
 int main(int argc, char **argv)
 {
+    sk_load_record();
     const char *tag = sk_config.source_tag;
 
     program_name = must_strdup(path_base(argv[0]));
@@ -49,7 +51,7 @@ int main(int argc, char **argv)
     }
     newargz[n + 1] = NULL;
 
-    debug_note(tag, __LINE__, "stagekit wrapper (Velk stagekit) 2.4.2\n");
+    debug_note(tag, __LINE__, "stagekit wrapper (Velk stagekit) " SK_VERSION "\n");
     debug_note(tag, __LINE__, "(main) argv[0]: %s\n", argv[0]);
     debug_note(tag, __LINE__, "(main) program_name: %s\n", program_name);
 

@@ -137,8 +137,11 @@ static void update_path(const char *name, const char *value, int strip_trailing)
 {
     if (!name || !name[0] || !value || !value[0])
         return;
-    char *content = sk_concat(getenv(name), value, 0);
-    if (strip_trailing) {
+    const char *old = getenv(name);
+    char *content = sk_concat(old, value, 0);
+    // Alone, the value would end the list in an empty element: the current
+    // directory to a loader. The exe form strips every trailing one anyway.
+    if (strip_trailing || !old || !old[0]) {
         int len = (int)strlen(content);
         while (len > 0 && content[len - 1] == sk_list_sep)
             content[--len] = '\0';

@@ -2,7 +2,7 @@
 // its source_tag); the suite plays the part of a launcher named "unit".
 #include "launcher/launch_config.h"
 
-const launch_config sk_config = {
+launch_config sk_config = {
     "unit.exe",
     "",
     "",
