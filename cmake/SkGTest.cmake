@@ -8,16 +8,21 @@ if(NOT TARGET gtest)
 endif()
 include(GoogleTest)
 
-# sk_add_gtest(<target> LABEL <label> SOURCES <file>... [LIBS <lib>...])
+# sk_add_gtest(<target> LABEL <label>... SOURCES <file>... [LIBS <lib>...]
+#              [TIMEOUT <seconds>])
 # A GoogleTest executable whose tests are discovered when ctest runs (so
 # discovery works under the emulator too), labelled for the suite.
 function(sk_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL" "SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LABEL;SOURCES;LIBS")
+  set(extra "")
+  if(arg_TIMEOUT)
+    set(extra TIMEOUT ${arg_TIMEOUT})
+  endif()
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest_main)
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${arg_LABEL}")
+      PROPERTIES LABELS "${arg_LABEL}" ${extra})
 endfunction()

@@ -59,9 +59,19 @@ const char host_platform[] = "windows";
 const char host_platform[] = "native";
 #endif
 
+// One line, whatever the values in it hold: a line feed shows as "\n".
 int refuse(const std::string &why)
 {
-    fprintf(stderr, "sk-launcher: %s\n", why.c_str());
+    std::string line;
+    for (char c : why) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    fprintf(stderr, "sk-launcher: %s\n", line.c_str());
     return 2;
 }
 
