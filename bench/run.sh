@@ -264,6 +264,50 @@ for exe in "$win"/demo/bin/*.exe "$win/bench/sk_bench_floor.exe"; do
   printf '    %-26s %7d %7.1f  %s %s\n' "$(basename "$exe")" "$size" "$(awk -v s="$size" 'BEGIN { print s / 1024 }')" "$imports" "$note"
 done
 
+# Peak memory: the launcher copied beside the holding program, which takes
+# the place of its program; the floor starts the same holding program. The
+# layout of the libraries changes from run to run (ASLR), and with it the
+# number of their pages that the kernel maps around each page touched.
+rss=$tmp/rss
+mkdir -p "$rss/.libs"
+cp "$nlaunch" "$rss/$name"
+cp "$nat/bench/sk_bench_hold" "$rss/.libs/$name.exe"
+: >"$tmp/mem_launch"
+: >"$tmp/mem_floor"
+i=0
+while [ "$i" -lt 101 ]; do
+  on_cpu "$ndrive" -m "$rss/$name" $args >>"$tmp/mem_launch" </dev/null
+  on_cpu "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" $args >>"$tmp/mem_floor" </dev/null
+  i=$((i + 1))
+done
+for c in launch floor; do
+  awk '{ print $1 }' "$tmp/mem_$c" >"$tmp/peak_$c"
+  awk '{ print $2 }' "$tmp/mem_$c" >"$tmp/anon_$c"
+done
+pl=$(median "$tmp/peak_launch")
+pf=$(median "$tmp/peak_floor")
+al=$(median "$tmp/anon_launch")
+af=$(median "$tmp/anon_floor")
+mr=$(ratio "$pl" "$pf")
+echo "  native memory, KiB (median of 101)   peak (VmHWM)  private (RssAnon)"
+printf '    %-32s %7s %13s\n' "launcher" "$pl" "$al" "floor" "$pf" "$af"
+echo "    launcher/floor                   $mr $(ratio "$al" "$af")   (target for the peak <= 1.10: $(verdict "$mr" "<=" 1.10))"
+
+# Instructions of the launcher's (and the floor's) own process; the program
+# that it starts is not traced.
+instructions() {
+  log=$tmp/cg.$$.log
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log.%p" "$@" \
+    </dev/null >/dev/null 2>&1
+  cat "$log".* | awk '/Collected :/ { print $NF; exit }'
+  rm -f "$log".*
+}
+il=$(instructions "$nlaunch" $args)
+if_=$(instructions "$nfloor" "$nprog" $args)
+echo "  native instructions (callgrind, the process itself)"
+printf '    %-26s %9s\n' "launcher" "$il" "floor" "$if_"
+echo "    launcher/floor $(ratio "$il" "$if_")"
+
 # Making a launcher. sk-launcher: one call of the build host's tool (the one
 # that makes the Windows tree's launchers) for the launcher's data, timed
 # over a shell loop. The compiled route that it replaced, for comparison:
@@ -308,47 +352,3 @@ printf '  %-28s %9s ms  (mean of %d calls)\n' "sk-launcher" "$(ms "$stamp_ns")" 
 printf '  %-28s %9s ms  (median of %d runs)\n' "fill, compile, link" "$(ms "$route_ns")" "$route_runs"
 rr=$(ratio "$route_ns" "$stamp_ns")
 echo "  compiled route/sk-launcher $rr (target >= 50: $(verdict "$rr" ">=" 50))"
-
-# Peak memory: the launcher copied beside the holding program, which takes
-# the place of its program; the floor starts the same holding program. The
-# layout of the libraries changes from run to run (ASLR), and with it the
-# number of their pages that the kernel maps around each page touched.
-rss=$tmp/rss
-mkdir -p "$rss/.libs"
-cp "$nlaunch" "$rss/$name"
-cp "$nat/bench/sk_bench_hold" "$rss/.libs/$name.exe"
-: >"$tmp/mem_launch"
-: >"$tmp/mem_floor"
-i=0
-while [ "$i" -lt 101 ]; do
-  on_cpu "$ndrive" -m "$rss/$name" $args >>"$tmp/mem_launch" </dev/null
-  on_cpu "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" $args >>"$tmp/mem_floor" </dev/null
-  i=$((i + 1))
-done
-for c in launch floor; do
-  awk '{ print $1 }' "$tmp/mem_$c" >"$tmp/peak_$c"
-  awk '{ print $2 }' "$tmp/mem_$c" >"$tmp/anon_$c"
-done
-pl=$(median "$tmp/peak_launch")
-pf=$(median "$tmp/peak_floor")
-al=$(median "$tmp/anon_launch")
-af=$(median "$tmp/anon_floor")
-mr=$(ratio "$pl" "$pf")
-echo "  native memory, KiB (median of 101)   peak (VmHWM)  private (RssAnon)"
-printf '    %-32s %7s %13s\n' "launcher" "$pl" "$al" "floor" "$pf" "$af"
-echo "    launcher/floor                   $mr $(ratio "$al" "$af")   (target for the peak <= 1.10: $(verdict "$mr" "<=" 1.10))"
-
-# Instructions of the launcher's (and the floor's) own process; the program
-# that it starts is not traced.
-instructions() {
-  log=$tmp/cg.$$.log
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log.%p" "$@" \
-    </dev/null >/dev/null 2>&1
-  cat "$log".* | awk '/Collected :/ { print $NF; exit }'
-  rm -f "$log".*
-}
-il=$(instructions "$nlaunch" $args)
-if_=$(instructions "$nfloor" "$nprog" $args)
-echo "  native instructions (callgrind, the process itself)"
-printf '    %-26s %9s\n' "launcher" "$il" "floor" "$if_"
-echo "    launcher/floor $(ratio "$il" "$if_")"
