@@ -55,10 +55,18 @@ struct script_params {
     std::vector<std::string> deplibs;              // relative to the launcher
 };
 
-// Fills the companion script template (script/wrapper.sh.in documents the
-// placeholders and marks) in one pass: a value is never searched for
-// placeholders again. False, with why, for a value that the text cannot
-// hold or a template fault.
+// Fills the companion script template (script/wrapper.sh.in) in one pass:
+// a value is never searched for placeholders again. Placeholders:
+// @SK_PROGRAM@, @SK_PROGRAM_FILE@, @SK_VERSION@, @SK_NOTINST_DEPLIBS@ (each
+// entry after a space, for single quotes), @SK_EXE_PATH_VAR@,
+// @SK_EXE_PATH_DIRS@ (each directory and ":", for an unquoted assignment),
+// @SK_LIB_PATH_VAR@, @SK_LIB_PATH_DIRS@ (each and ":", for double quotes),
+// @SK_LIB_PATH_LIST@ (joined by ":"), @SK_PATH_VARS@ (the variables set).
+// A line that begins with a mark is kept, without it, only when: @?EXE@
+// there are exe-path directories; @?LIB@ lib-path ones; @?PATH@ either;
+// @?JOIN@ both, in one variable; @?APART@ lib-path ones otherwise.
+// False, with why, for a value that the text cannot hold or a template
+// fault.
 bool fill_script(const std::string &tmpl, const script_params &p, std::string &out,
                  std::string &why);
 
