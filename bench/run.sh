@@ -319,3 +319,48 @@ if_=$(with_args instructions "$nfloor" "$nprog")
 echo "  native instructions (callgrind, the process itself)"
 printf '    %-26s %9s\n' "launcher" "$il" "floor" "$if_"
 echo "    launcher/floor $(ratio "$il" "$if_")"
+
+# Making a launcher. sk-launcher: one call of the build host's tool (the one
+# that makes the Windows tree's launchers) for the launcher's data, timed
+# over a shell loop. The compiled route that it replaced, for comparison:
+# fill (a cmake -P run), compile one source with the image flags and link it
+# with the core, as each launcher was made before there was a template; the
+# template's own compile and link commands stand in for it, writing into the
+# scratch directory.
+stamp_tool=$win/host/bin/sk-launcher
+stamp_args="--target $name.exe --exe-path-var PATH --exe-path-dir $win/src/libprobe/.libs
+  --exe-path-dir /usr/local/lib --exe-path-dir /usr/local/bin --lib-path-var PATH
+  --lib-path-dir $win/src/libprobe/.libs --deplib $win/src/libprobe/libprobe.skl
+  --deplib-base $win/demo/bin --template $win/lib/stagekit/sk-launcher-template-windows.exe"
+now_ns() { date +%s%N; }
+stamp_calls=500
+t0=$(now_ns)
+# One shell on the CPU runs them all: no taskset start inside the loop.
+on_cpu sh -c 'i=0; while [ $i -lt "$1" ]; do "$2" $3 -o "$4" || exit 1; i=$((i + 1)); done' \
+  sh "$stamp_calls" "$stamp_tool" "$stamp_args" "$tmp/stamped.exe"
+t1=$(now_ns)
+stamp_ns=$(((t1 - t0) / stamp_calls))
+cmp -s "$tmp/stamped.exe" "$win/demo/bin/$name.exe" || echo "run.sh: the stamped launcher differs from the deliverable" >&2
+
+compile=$(cd "$win" && ninja -t commands CMakeFiles/sk_launcher_template.dir/launcher/record.cpp.obj | tail -n 1 |
+  sed "s# -o [^ ]*# -o $tmp/r.obj#; s# -MF [^ ]*# -MF $tmp/r.d#")
+link=$(cd "$win" && ninja -t commands lib/stagekit/sk-launcher-template-windows.exe | tail -n 1 |
+  sed "s#CMakeFiles/sk_launcher_template.dir/launcher/record.cpp.obj#$tmp/r.obj#; s# -o [^ ]*# -o $tmp/compiled.exe#; s#--out-implib,[^ ]*#--out-implib,$tmp/i.a#")
+printf 'file(WRITE "%s/fill.txt" "x")\n' "$tmp" >"$tmp/fill.cmake"
+route_runs=9
+: >"$tmp/route"
+i=0
+while [ $i -lt $route_runs ]; do
+  t0=$(now_ns)
+  (cd "$win" && on_cpu sh -c "cmake -P '$tmp/fill.cmake' && $compile && $link")
+  t1=$(now_ns)
+  echo "0 $((t1 - t0))" >>"$tmp/route"
+  i=$((i + 1))
+done
+route_ns=$(median "$tmp/route")
+echo
+echo "Making a launcher ($name, Windows tree)"
+printf '  %-28s %9s ms  (mean of %d calls)\n' "sk-launcher" "$(ms "$stamp_ns")" "$stamp_calls"
+printf '  %-28s %9s ms  (median of %d runs)\n' "fill, compile, link" "$(ms "$route_ns")" "$route_runs"
+rr=$(ratio "$route_ns" "$stamp_ns")
+echo "  compiled route/sk-launcher $rr (target >= 50: $(verdict "$rr" ">=" 50))"

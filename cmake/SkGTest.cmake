@@ -27,20 +27,28 @@ endif()
 set(SK_TIMEOUT_script 90)
 set(SK_TIMEOUT_fuzz 30)
 
-# sk_add_gtest(<target> LABEL <label> SOURCES <file>... [LIBS <lib>...])
+# sk_add_gtest(<target> LABEL <label>... SOURCES <file>... [LIBS <lib>...]
+#              [TIMEOUT <seconds>])
 # A GoogleTest executable whose tests are discovered when ctest runs (so
 # discovery works under the emulator too), labelled for the suite and given
 # its timeout.
 function(sk_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL" "SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LABEL;SOURCES;LIBS")
+  # The first label names the suite, whose timeout applies unless the
+  # target brings its own.
+  list(GET arg_LABEL 0 suite)
+  if(arg_TIMEOUT)
+    set(timeout ${arg_TIMEOUT})
+  elseif(DEFINED SK_TIMEOUT_${suite})
+    set(timeout ${SK_TIMEOUT_${suite}})
+  else()
+    message(FATAL_ERROR "sk_add_gtest(${target}): no timeout for the suite ${suite}")
+  endif()
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest_main)
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
   endif()
-  if(NOT DEFINED SK_TIMEOUT_${arg_LABEL})
-    message(FATAL_ERROR "sk_add_gtest(${target}): no timeout for the suite ${arg_LABEL}")
-  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${arg_LABEL}" TIMEOUT ${SK_TIMEOUT_${arg_LABEL}})
+      PROPERTIES LABELS "${arg_LABEL}" TIMEOUT ${timeout})
 endfunction()

@@ -1,48 +1,57 @@
-# The shared launcher core and sk_add_launcher(), which declares one launcher.
-set(SK_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/..")
-set(SK_FILL_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/fill_launcher.cmake")
-set(SK_SCRIPT_TEMPLATE "${SK_SOURCE_DIR}/script/wrapper.sh.in" CACHE FILEPATH
-    "Template of the companion script that every launcher carries")
+# The launcher template, sk-launcher, and sk_add_launcher(), which makes one
+# launcher with them.
+# Normalised: a path with ".." in it would never match the prefix maps below.
+get_filename_component(SK_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+include(ExternalProject)
 
-# Compile and link options of everything that goes into a launcher image.
-add_library(sk_flags INTERFACE)
-target_compile_options(sk_flags INTERFACE -Wall -Wextra -fno-exceptions -fno-rtti)
+# Compile options of everything that goes into a launcher image. They stay
+# on the images: the tests that link the core build with their own.
+add_library(sk_image_compile INTERFACE)
+target_compile_options(sk_image_compile INTERFACE -Wall -Wextra -fno-exceptions -fno-rtti)
 # Keep the assertion facility on in every configuration, and keep build paths
-# out of the images.
-target_compile_options(sk_flags INTERFACE -UNDEBUG
-    "-fmacro-prefix-map=${SK_SOURCE_DIR}/=")
+# out of the images, so that two trees of one commit build the same bytes.
+target_compile_options(sk_image_compile INTERFACE -UNDEBUG
+    "-ffile-prefix-map=${SK_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+# Link options of the images alone.
+add_library(sk_image_link INTERFACE)
 if(WIN32)
   # msvcrt's own printf family, not mingw's replacement: smaller, and the
   # runtime the launcher is specified against.
-  target_compile_definitions(sk_flags INTERFACE __USE_MINGW_ANSI_STDIO=0)
+  target_compile_definitions(sk_image_compile INTERFACE __USE_MINGW_ANSI_STDIO=0)
   # ...but libstdc++'s <stdlib.h> wrapper includes its os_defines.h, which
   # sets that macro back to 1, and every fprintf then links mingw's printf
   # with its floating-point formatting: about 24 KiB of a 44 KiB image. The
   # launcher's code includes C headers only, so a target whose SK_IMAGE
   # property is set is compiled without libstdc++'s include directories;
   # test code, which needs them, leaves the property unset.
-  target_compile_options(sk_flags INTERFACE
+  target_compile_options(sk_image_compile INTERFACE
       $<$<BOOL:$<TARGET_PROPERTY:SK_IMAGE>>:-nostdinc++>)
-  target_compile_options(sk_flags INTERFACE -Os -fno-asynchronous-unwind-tables
+  target_compile_options(sk_image_compile INTERFACE -Os -fno-asynchronous-unwind-tables
       -ffunction-sections -fdata-sections)
-  target_link_options(sk_flags INTERFACE -static-libgcc -static-libstdc++
-      -Wl,--gc-sections -s)
+  # No time stamp in the header: the same sources give the same image.
+  target_link_options(sk_image_link INTERFACE -static-libgcc -static-libstdc++
+      -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
 else()
-  target_compile_options(sk_flags INTERFACE -O2)
+  target_compile_options(sk_image_compile INTERFACE -O2)
   # The launcher's copies are short. Inline, they leave libc's copy routines,
   # which the floor spawner never needs, out of the process: the kernel maps
   # library pages 64 KiB at a time around each page touched.
   # (Not under the sanitizers, which check the copies that go through libc.)
   if(NOT SK_SANITIZE)
-    target_compile_options(sk_flags INTERFACE
+    target_compile_options(sk_image_compile INTERFACE
         $<$<BOOL:$<TARGET_PROPERTY:SK_IMAGE>>:-minline-all-stringops>)
   endif()
 endif()
+# The sanitizers reach every program that links the core, tests included.
+add_library(sk_sanitize INTERFACE)
 if(SK_SANITIZE)
-  target_compile_options(sk_flags INTERFACE -fsanitize=address,undefined
+  target_compile_options(sk_sanitize INTERFACE -fsanitize=address,undefined
       -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
-  target_link_options(sk_flags INTERFACE -fsanitize=address,undefined)
+  target_link_options(sk_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
+# Everything an image is built with.
+add_library(sk_flags INTERFACE)
+target_link_libraries(sk_flags INTERFACE sk_image_compile sk_image_link sk_sanitize)
 
 if(WIN32)
   set(SK_PLATFORM_SOURCE platform/platform_win32.cpp platform/wtf8.cpp)
@@ -60,45 +69,65 @@ add_library(sk_core STATIC
     "${SK_SOURCE_DIR}/launcher/quote.cpp"
     "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
     ${SK_PLATFORM_SOURCE})
-target_link_libraries(sk_core PUBLIC sk_flags)
+target_link_libraries(sk_core PRIVATE sk_image_compile PUBLIC sk_sanitize)
 set_target_properties(sk_core PROPERTIES SK_IMAGE ON)
 target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
 
-add_library(sk_main OBJECT "${SK_SOURCE_DIR}/launcher/main.cpp" ${SK_ENTRY_SOURCE})
-target_link_libraries(sk_main PRIVATE sk_flags)
-set_target_properties(sk_main PROPERTIES SK_IMAGE ON)
+# The template: the whole launcher, no program's data. Every launcher is a
+# copy of it with one record put in by sk-launcher.
+add_executable(sk_launcher_template
+    "${SK_SOURCE_DIR}/launcher/main.cpp"
+    "${SK_SOURCE_DIR}/launcher/record.cpp"
+    ${SK_ENTRY_SOURCE})
 if(SK_SANITIZE)
-  target_sources(sk_main PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
+  target_sources(sk_launcher_template PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
 endif()
+target_link_libraries(sk_launcher_template PRIVATE sk_core sk_flags)
+target_compile_definitions(sk_launcher_template PRIVATE "SK_VERSION=\"${PROJECT_VERSION}\"")
+if(WIN32)
+  # The wide entry point: the arguments as UTF-16, not the ANSI code page.
+  target_link_options(sk_launcher_template PRIVATE -municode)
+endif()
+set_target_properties(sk_launcher_template PROPERTIES
+    OUTPUT_NAME "sk-launcher-template-${SK_TREE}"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib/stagekit"
+    SK_IMAGE ON)
 
-# The directory lists in the form the launcher hands to the environment:
-# on Windows "Z:" + backslashes (wine's Z: is the POSIX root), each entry
-# followed by ";"; natively the POSIX path followed by ":".
-function(_sk_native_list out)
-  set(value "")
-  foreach(dir IN LISTS ARGN)
-    if(WIN32)
-      string(REPLACE "/" "\\" dir "${dir}")
-      string(APPEND value "Z:${dir};")
-    else()
-      string(APPEND value "${dir}:")
-    endif()
-  endforeach()
-  set(${out} "${value}" PARENT_SCOPE)
-endfunction()
+# sk-launcher for this tree's own platform (stamp/); in a cross tree also
+# one for the build host, which is the one that makes this tree's launchers.
+add_subdirectory("${SK_SOURCE_DIR}/stamp" "${CMAKE_BINARY_DIR}/stamp")
+if(CMAKE_CROSSCOMPILING)
+  set(SK_HOST_STAMP "${CMAKE_BINARY_DIR}/host/bin/sk-launcher")
+  ExternalProject_Add(sk_launcher_host
+      SOURCE_DIR "${SK_SOURCE_DIR}/stamp"
+      BINARY_DIR "${CMAKE_BINARY_DIR}/host"
+      CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release "-DSK_VERSION=${PROJECT_VERSION}"
+                 "-DSK_STAMP_OUTPUT_DIR=${CMAKE_BINARY_DIR}/host/bin"
+      BUILD_ALWAYS ON
+      INSTALL_COMMAND ""
+      BUILD_BYPRODUCTS "${SK_HOST_STAMP}")
+  set(SK_STAMP_COMMAND "${SK_HOST_STAMP}")
+  set(SK_STAMP_DEPENDS sk_launcher_host "${SK_HOST_STAMP}")
+else()
+  set(SK_STAMP_COMMAND $<TARGET_FILE:sk-launcher>)
+  set(SK_STAMP_DEPENDS sk-launcher)
+endif()
 
 # sk_add_launcher(<name>
 #     TARGET_PROGRAM <file name with .exe>
 #     [EXE_PATH_VAR <var>] [EXE_PATH_DIRS <absolute POSIX dir>...]
 #     [LIB_PATH_VAR <var>] [LIB_PATH_DIRS <absolute POSIX dir>...]
 #     [DEPLIBS <absolute path of a library description file>...]
+#     [WINDOWS_FORM wine|msys|given]
 #     [OUTPUT_DIRECTORY <dir>])
-# Declares the launcher executable <name>: the shared core plus a generated
-# source holding its launch_config and its filled companion script, which is
-# also written beside the generated source as <name>.sh.
+# Declares the target <name>, which makes the launcher <name> (with the
+# tree's executable suffix) in OUTPUT_DIRECTORY: one sk-launcher run on the
+# template, which also writes the filled companion script. The target's
+# properties SK_LAUNCHER_FILE and SK_SCRIPT_FILE name the two files. Every
+# value goes to sk-launcher as it is written here.
 function(sk_add_launcher name)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""
-      "TARGET_PROGRAM;EXE_PATH_VAR;LIB_PATH_VAR;OUTPUT_DIRECTORY"
+      "TARGET_PROGRAM;EXE_PATH_VAR;LIB_PATH_VAR;OUTPUT_DIRECTORY;WINDOWS_FORM"
       "EXE_PATH_DIRS;LIB_PATH_DIRS;DEPLIBS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "sk_add_launcher(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
@@ -109,64 +138,40 @@ function(sk_add_launcher name)
   if(NOT arg_OUTPUT_DIRECTORY)
     set(arg_OUTPUT_DIRECTORY "${SK_LAUNCHER_DIR}")
   endif()
-  foreach(dir IN LISTS arg_EXE_PATH_DIRS arg_LIB_PATH_DIRS)
-    if(NOT dir MATCHES "^/")
-      message(FATAL_ERROR "sk_add_launcher(${name}): '${dir}' is not an absolute POSIX path")
-    endif()
+
+  set(launcher "${arg_OUTPUT_DIRECTORY}/${name}${CMAKE_EXECUTABLE_SUFFIX}")
+  set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}.sh")
+  set(args --target "${arg_TARGET_PROGRAM}")
+  if(DEFINED arg_EXE_PATH_VAR)
+    list(APPEND args --exe-path-var "${arg_EXE_PATH_VAR}")
+  endif()
+  foreach(dir IN LISTS arg_EXE_PATH_DIRS)
+    list(APPEND args --exe-path-dir "${dir}")
   endforeach()
-  if(arg_EXE_PATH_DIRS AND NOT arg_EXE_PATH_VAR)
-    message(FATAL_ERROR "sk_add_launcher(${name}): EXE_PATH_DIRS needs EXE_PATH_VAR")
+  if(DEFINED arg_LIB_PATH_VAR)
+    list(APPEND args --lib-path-var "${arg_LIB_PATH_VAR}")
   endif()
-  if(arg_LIB_PATH_DIRS AND NOT arg_LIB_PATH_VAR)
-    message(FATAL_ERROR "sk_add_launcher(${name}): LIB_PATH_DIRS needs LIB_PATH_VAR")
-  endif()
-
-  get_filename_component(program_file "${arg_TARGET_PROGRAM}" NAME)
-  string(REGEX REPLACE "\\.exe$" "" program "${program_file}")
-
-  # The script names its dependencies relative to the launcher's directory.
-  set(deplibs "")
+  foreach(dir IN LISTS arg_LIB_PATH_DIRS)
+    list(APPEND args --lib-path-dir "${dir}")
+  endforeach()
   foreach(dep IN LISTS arg_DEPLIBS)
-    file(RELATIVE_PATH rel "${arg_OUTPUT_DIRECTORY}" "${dep}")
-    string(APPEND deplibs " ${rel}")
+    list(APPEND args --deplib "${dep}")
   endforeach()
-
-  _sk_native_list(exe_value ${arg_EXE_PATH_DIRS})
-  _sk_native_list(lib_value ${arg_LIB_PATH_DIRS})
-
-  set(gen_dir "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}")
-  set(params "${gen_dir}/params.cmake")
-  set(config_source "${gen_dir}/${name}_config.cpp")
-  set(script_file "${gen_dir}/${name}.sh")
-  # Written only when it changes, so a reconfigure rebuilds nothing needlessly.
-  set(content "")
-  foreach(var program program_file deplibs exe_value lib_value)
-    string(APPEND content "set(SK_${var} [==[${${var}}]==])\n")
-  endforeach()
-  string(APPEND content "set(SK_target_program [==[${arg_TARGET_PROGRAM}]==])\n")
-  string(APPEND content "set(SK_exe_path_var [==[${arg_EXE_PATH_VAR}]==])\n")
-  string(APPEND content "set(SK_lib_path_var [==[${arg_LIB_PATH_VAR}]==])\n")
-  string(APPEND content "set(SK_exe_dirs [==[${arg_EXE_PATH_DIRS}]==])\n")
-  string(APPEND content "set(SK_lib_dirs [==[${arg_LIB_PATH_DIRS}]==])\n")
-  file(CONFIGURE OUTPUT "${params}" CONTENT "${content}" @ONLY)
-
-  add_custom_command(
-      OUTPUT "${config_source}" "${script_file}"
-      COMMAND "${CMAKE_COMMAND}" -DPARAMS=${params} -DTEMPLATE=${SK_SCRIPT_TEMPLATE}
-              -DCONFIG_SOURCE=${config_source} -DSCRIPT_FILE=${script_file}
-              -P "${SK_FILL_SCRIPT}"
-      DEPENDS "${params}" "${SK_SCRIPT_TEMPLATE}" "${SK_FILL_SCRIPT}"
-      COMMENT "Filling the launcher data of ${name}"
-      VERBATIM)
-
-  add_executable(${name} "${config_source}" $<TARGET_OBJECTS:sk_main>)
-  target_link_libraries(${name} PRIVATE sk_core)
-  if(WIN32)
-    # The wide entry point: the arguments as UTF-16, not the ANSI code page.
-    target_link_options(${name} PRIVATE -municode)
+  if(arg_WINDOWS_FORM)
+    list(APPEND args --windows-form "${arg_WINDOWS_FORM}")
   endif()
+
+  file(MAKE_DIRECTORY "${arg_OUTPUT_DIRECTORY}" "${CMAKE_CURRENT_BINARY_DIR}/sk")
+  add_custom_command(
+      OUTPUT "${launcher}" "${script_file}"
+      COMMAND ${SK_STAMP_COMMAND} ${args}
+              --template $<TARGET_FILE:sk_launcher_template>
+              --script "${script_file}" -o "${launcher}"
+      DEPENDS sk_launcher_template ${SK_STAMP_DEPENDS}
+      COMMENT "Stamping the launcher ${name}"
+      VERBATIM)
+  add_custom_target(${name} ALL DEPENDS "${launcher}" "${script_file}")
   set_target_properties(${name} PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}"
-      SK_IMAGE ON
+      SK_LAUNCHER_FILE "${launcher}"
       SK_SCRIPT_FILE "${script_file}")
 endfunction()

@@ -1,4 +1,4 @@
-// The build-time data that makes one launcher differ from another.
+// The data that makes one launcher differ from another.
 #ifndef SK_LAUNCH_CONFIG_H
 #define SK_LAUNCH_CONFIG_H
 
@@ -13,7 +13,7 @@ struct launch_config {
     const char *script_text;    // the companion shell script
 };
 
-// Each launcher's generated source defines exactly one.
-extern const launch_config sk_config;
+// Filled at start-up from the launcher's record (launcher/record.h).
+extern launch_config sk_config;
 
 #endif

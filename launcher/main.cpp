@@ -2,6 +2,7 @@
 // its environment, start it with our arguments and end with its status.
 #include "launch_config.h"
 #include "launcher.h"
+#include "record.h"
 
 #include "../locate/locate.h"
 #include "../platform/platform.h"
@@ -51,6 +52,7 @@ static char *own_file(char *found, const char *tag)
 
 int sk_main(int argc, char **argv)
 {
+    sk_load_record();
     const char *tag = sk_config.source_tag;
     sk_source_tag = tag;
 
@@ -80,7 +82,7 @@ int sk_main(int argc, char **argv)
     }
     newargz[n + 1] = NULL;
 
-    debug_note(tag, __LINE__, "stagekit wrapper (Velk stagekit) 2.4.2\n");
+    debug_note(tag, __LINE__, "stagekit wrapper (Velk stagekit) " SK_VERSION "\n");
     debug_note(tag, __LINE__, "(main) argv[0]: %s\n", argv[0]);
     debug_note(tag, __LINE__, "(main) program_name: %s\n", program_name);
 

@@ -186,8 +186,11 @@ static void update_path(const char *name, const char *value, int strip_trailing)
         return;
     char *old = env_value(name);
     char *content = sk_concat(old, value, 0);
+    // Alone, the value would end the list in an empty element: the current
+    // directory to a loader. The exe form strips every trailing one anyway.
+    int alone = !old || !old[0];
     free(old);
-    if (strip_trailing) {
+    if (strip_trailing || alone) {
         size_t len = strlen(content);
         while (len > 0 && content[len - 1] == sk_list_sep)
             content[--len] = '\0';

@@ -1,6 +1,6 @@
 // The routines under test report through the launcher's record; a plain one.
 #include "launcher/launch_config.h"
 
-const launch_config sk_config = {
+launch_config sk_config = {
     "fuzz.exe", "", "", "", "PATH", "%%%MAGIC EXE variable%%%", "./.libs/sk-fuzz", "",
 };

@@ -93,8 +93,11 @@ protected:
     {
         if (!*l.exe_dirs && !*l.lib_dirs)
             return path_passed_by_shell(l, env);
-        return strip_trailing_colons(colon_list(l.lib_dirs) + colon_list(l.exe_dirs) +
-                                     path_seen_by_shell(env));
+        const std::string seen = path_seen_by_shell(env);
+        // Alone, the lib-path directories leave the old value as it was.
+        if (!*l.exe_dirs)
+            return strip_trailing_colons(colon_list(l.lib_dirs)) + (seen.empty() ? "" : ":" + seen);
+        return strip_trailing_colons(colon_list(l.lib_dirs) + colon_list(l.exe_dirs) + seen);
     }
 
     bool has_printf_builtin()
@@ -345,7 +348,8 @@ TEST_P(ScriptUnderShell, PathAfterTheBlock)
             std::optional<std::string> want = expected_path(l, env);
             EXPECT_EQ(p.env["PATH"], want);
             if (p.env["PATH"] && (*l.exe_dirs || *l.lib_dirs)) {
-                EXPECT_NE(p.env["PATH"]->back(), ':');
+                if (*l.exe_dirs)
+                    EXPECT_NE(p.env["PATH"]->back(), ':');
                 EXPECT_EQ(p.env["PATH"]->rfind(
                               strip_trailing_colons(colon_list(l.lib_dirs) + colon_list(l.exe_dirs)), 0), 0u);
             }

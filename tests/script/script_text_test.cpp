@@ -169,22 +169,27 @@ TEST(ScriptText, ParametersOfEachLauncher)
         }
 
         auto exe_line = between(lines, "    PATH=", "$PATH");
+        // After the exe-path directories PATH is never empty; alone, the
+        // lib-path ones add no empty element to an empty PATH.
         auto lib_line = between(lines, "    PATH=\"", "$PATH\"");
+        auto lib_alone = between(lines, "    PATH=\"", "${PATH:+:$PATH}\"");
         if (exe)
             EXPECT_EQ(exe_line, colon_list(l.exe_dirs));
         else
             EXPECT_FALSE(exe_line) << *exe_line;
-        if (lib)
+        if (lib && exe)
             EXPECT_EQ(lib_line, colon_list(l.lib_dirs));
+        else if (lib)
+            EXPECT_EQ(lib_alone, strip_trailing_colons(colon_list(l.lib_dirs)));
         else
-            EXPECT_FALSE(lib_line) << *lib_line;
+            EXPECT_FALSE(lib_line || lib_alone);
         size_t exports = 0, strips = 0;
         for (const auto &line : lines) {
             exports += line == "    export PATH";
             strips += line == "    PATH=$($ECHO \"$PATH\" | /usr/bin/sed 's/::*$//')";
         }
         EXPECT_EQ(exports, exe || lib ? 1u : 0u);
-        EXPECT_EQ(strips, exe || lib ? 1u : 0u);
+        EXPECT_EQ(strips, exe ? 1u : 0u);
 
         // Every directory is absolute and, in the deliverables' library
         // output directory, holds the library.
@@ -205,6 +210,8 @@ TEST(ScriptText, LauncherPrependsTheDirectoriesOfItsText)
         std::vector<std::string> lines = split_lines(installed_script(l));
         std::string exe = between(lines, "    PATH=", "$PATH").value_or("");
         std::string lib = between(lines, "    PATH=\"", "$PATH\"").value_or("");
+        if (auto alone = between(lines, "    PATH=\"", "${PATH:+:$PATH}\""))
+            lib = *alone + ":";
 
         env_map env = base_env();
         env["PATH"] = old;

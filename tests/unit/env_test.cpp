@@ -71,15 +71,16 @@ TEST(SkUpdatePath, PutsTheValueInFront)
     struct row {
         const char *note, *old, *value, *exe, *lib;
     } rows[] = {
-        {"unset", nullptr, "a|b|", "a|b", "a|b|"},
-        {"empty", "", "a|b|", "a|b", "a|b|"},
+        // Alone, the lib form's value gives no empty element at its end either.
+        {"unset", nullptr, "a|b|", "a|b", "a|b"},
+        {"empty", "", "a|b|", "a|b", "a|b"},
         {"old content follows the value", "p", "a|b|", "a|b|p", "a|b|p"},
         {"one trailing separator of the old content", "p|", "a|", "a|p", "a|p|"},
         {"several trailing separators", "p|||", "a|", "a|p", "a|p|||"},
         {"old content of separators only", "||", "a|", "a", "a|||"},
         {"leading separators stay", "|p", "a|", "a||p", "a||p"},
         {"value without a trailing separator joins directly", "p", "a", "ap", "ap"},
-        {"value of separators only, unset", nullptr, "||", "", "||"},
+        {"value of separators only, unset", nullptr, "||", "", ""},
         {"value of separators only, old content", "p", "||", "||p", "||p"},
     };
     struct routine {

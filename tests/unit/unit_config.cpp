@@ -3,7 +3,7 @@
 #include "launcher/launch_config.h"
 #include "support/support.h"
 
-const launch_config sk_config = {
+launch_config sk_config = {
     "unit.exe",
     "",
     "",

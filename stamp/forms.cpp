@@ -1,0 +1,163 @@
+// Directory forms and relative paths, all lexical: nothing here looks at
+// the file system, so the result depends on the arguments alone.
+#include "stamp.h"
+
+namespace sk_stamp {
+
+namespace {
+
+bool is_sep(char c)
+{
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+bool is_letter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+// The root of an absolute host path ("/", and on a Windows host "C:/" or
+// "//"), and the components after it.
+void split_path(const std::string &path, std::string &root, std::vector<std::string> &parts)
+{
+    size_t at = 0;
+    root.clear();
+#ifdef _WIN32
+    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+        root = std::string(1, upper(path[0])) + ":";
+        at = 2;
+    } else if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
+        root = "/";
+        at = 1;
+    }
+#endif
+    if (at < path.size() && is_sep(path[at]))
+        root += "/";
+    parts.clear();
+    std::string part;
+    for (; at <= path.size(); at++) {
+        if (at == path.size() || is_sep(path[at])) {
+            if (part == "..") {
+                if (!parts.empty())
+                    parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            part.clear();
+        } else {
+            part += path[at];
+        }
+    }
+}
+
+std::string joined(const std::vector<std::string> &parts, size_t from)
+{
+    std::string out;
+    for (size_t i = from; i < parts.size(); i++) {
+        if (!out.empty())
+            out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
+} // namespace
+
+bool windows_dir(const std::string &dir, windows_form form, std::string &out, std::string &why)
+{
+    out.clear();
+    if (form == windows_form::given) {
+        bool drive = dir.size() >= 3 && is_letter(dir[0]) && dir[1] == ':' &&
+                     (dir[2] == '\\' || dir[2] == '/');
+        bool unc = dir.size() >= 3 && dir[0] == '\\' && dir[1] == '\\' && dir[2] != '\\';
+        if (!drive && !unc) {
+            why = "is not an absolute Windows directory";
+            return false;
+        }
+        out = dir;
+        return true;
+    }
+    if (dir.empty() || dir[0] != '/') {
+        why = "is not an absolute POSIX directory";
+        return false;
+    }
+    std::string rest = dir;
+    if (form == windows_form::wine) {
+        out = "Z:";
+    } else {
+        // "/c" or "/c/...": the first component is the drive letter.
+        if (dir.size() < 2 || !is_letter(dir[1]) || (dir.size() > 2 && dir[2] != '/')) {
+            why = "has no drive letter component (/c/...) for the msys form";
+            return false;
+        }
+        out = std::string(1, upper(dir[1])) + ":";
+        rest = dir.size() > 2 ? dir.substr(2) : "/";
+    }
+    for (char c : rest)
+        out += c == '/' ? '\\' : c;
+    return true;
+}
+
+std::string posix_of_windows(const std::string &dir)
+{
+    std::string out;
+    size_t at = 0;
+    if (dir.size() >= 2 && is_letter(dir[0]) && dir[1] == ':') {
+        out = "/";
+        out += (char)(dir[0] | 0x20);
+        at = 2;
+    }
+    for (; at < dir.size(); at++)
+        out += dir[at] == '\\' ? '/' : dir[at];
+    return out;
+}
+
+bool host_absolute(const std::string &path)
+{
+#ifdef _WIN32
+    if (path.size() >= 3 && is_letter(path[0]) && path[1] == ':' && is_sep(path[2]))
+        return true;
+#endif
+    return !path.empty() && is_sep(path[0]);
+}
+
+std::string normalise(const std::string &path)
+{
+    std::string root;
+    std::vector<std::string> parts;
+    split_path(path, root, parts);
+    return root + joined(parts, 0);
+}
+
+std::string relative_path(const std::string &dir, const std::string &file)
+{
+    std::string droot, froot;
+    std::vector<std::string> dparts, fparts;
+    split_path(dir, droot, dparts);
+    split_path(file, froot, fparts);
+    if (droot != froot)
+        return froot + joined(fparts, 0);
+    size_t common = 0;
+    while (common < dparts.size() && common < fparts.size() && dparts[common] == fparts[common])
+        common++;
+    std::string out;
+    for (size_t i = common; i < dparts.size(); i++)
+        out += "../";
+    out += joined(fparts, common);
+    if (out.empty())
+        return ".";
+    if (out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+} // namespace sk_stamp

@@ -1,0 +1,163 @@
+// The Windows host: UTF-16 at the system calls, UTF-8 everywhere else.
+#include "host.h"
+
+#include <windows.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace sk_host {
+
+namespace {
+
+std::wstring wide(const std::string &s)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
+    std::wstring w((size_t)n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
+    return w;
+}
+
+std::string narrow(const wchar_t *w, size_t len)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, (int)len, nullptr, 0, nullptr, nullptr);
+    std::string s((size_t)n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, (int)len, &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+std::string last_error()
+{
+    char buf[256];
+    DWORD e = GetLastError();
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, e, 0,
+                        buf, sizeof buf, nullptr))
+        return "error " + std::to_string((unsigned long)e);
+    std::string s = buf;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.'))
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+// A UTF-16 argument in UTF-8.
+std::string utf8_of(const wchar_t *w)
+{
+    return narrow(w, wcslen(w));
+}
+
+bool read_file(const std::string &path, std::string &data, std::string &why)
+{
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = last_error();
+        return false;
+    }
+    data.clear();
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            why = last_error();
+            CloseHandle(h);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, n);
+    }
+    CloseHandle(h);
+    return true;
+}
+
+bool replace_file(const std::string &path, const std::string &data, std::string &why)
+{
+    std::wstring tmp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int i = 0; i < 100 && h == INVALID_HANDLE_VALUE; i++) {
+        tmp = wide(path + ".sk-tmp" + std::to_string((unsigned long)GetCurrentProcessId()) + "-" +
+                   std::to_string(i));
+        h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            why = last_error();
+            return false;
+        }
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        why = last_error();
+        return false;
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        DWORD n = 0;
+        DWORD want = (DWORD)std::min<size_t>(data.size() - done, 1u << 20);
+        if (!WriteFile(h, data.data() + done, want, &n, nullptr)) {
+            why = last_error();
+            CloseHandle(h);
+            DeleteFileW(tmp.c_str());
+            return false;
+        }
+        done += n;
+    }
+    if (!CloseHandle(h) ||
+        !MoveFileExW(tmp.c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        why = last_error();
+        DeleteFileW(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void remove_file(const std::string &path)
+{
+    DeleteFileW(wide(path).c_str());
+}
+
+std::string self_path()
+{
+    std::wstring buf(32768, L'\0');
+    DWORD n = GetModuleFileNameW(nullptr, &buf[0], (DWORD)buf.size());
+    if (n == 0 || n >= buf.size())
+        return "";
+    return narrow(buf.data(), n);
+}
+
+std::string cwd()
+{
+    std::wstring buf(32768, L'\0');
+    DWORD n = GetCurrentDirectoryW((DWORD)buf.size(), &buf[0]);
+    if (n == 0 || n >= buf.size())
+        return "";
+    return narrow(buf.data(), n);
+}
+
+bool is_file(const std::string &path)
+{
+    DWORD a = GetFileAttributesW(wide(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace sk_host
+
+// Linked with -municode: the arguments come as the UTF-16 that was typed.
+extern "C" int wmain(int argc, wchar_t **wargv)
+{
+    std::string *args = new std::string[(size_t)argc];
+    char **argv = new char *[(size_t)argc + 1];
+    for (int i = 0; i < argc; i++) {
+        args[i] = sk_host::utf8_of(wargv[i]);
+        argv[i] = &args[i][0];
+    }
+    argv[argc] = nullptr;
+    return sk_launcher_main(argc, argv);
+}

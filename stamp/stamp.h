@@ -1,0 +1,86 @@
+// sk-launcher's routines: the directory forms, the companion script filler,
+// the record, and the two image formats it is put into. Ordinary C++ (this
+// is a build tool, not the launcher); no OS call here (stamp/host.h).
+#ifndef SK_STAMP_H
+#define SK_STAMP_H
+
+#include <string>
+#include <vector>
+
+namespace sk_stamp {
+
+// How a POSIX directory of the build host is written for a Windows launcher.
+enum class windows_form {
+    wine,  // "/x/y" is "Z:\x\y": wine's Z: is the POSIX root
+    msys,  // "/c/x/y" is "C:\x\y", as a Windows-hosted POSIX layer maps it
+    given, // the directories are given in Windows form, used as they are
+};
+
+// One directory in the form a Windows launcher's list holds. For wine and
+// msys, dir is an absolute POSIX directory; for given, an absolute Windows
+// one (a drive and a separator, or "\\server\share"). False, with why, for
+// anything else.
+bool windows_dir(const std::string &dir, windows_form form, std::string &out, std::string &why);
+
+// The POSIX form under which the script names a directory given in Windows
+// form: "C:\x\y" is "/c/x/y", "\\srv\share" is "//srv/share".
+std::string posix_of_windows(const std::string &dir);
+
+// 1 when path is absolute on the build host (on a Windows host, also "C:\",
+// "C:/" and "\\...").
+bool host_absolute(const std::string &path);
+
+// Removes ".", resolves ".." and repeated separators, without looking at
+// the file system; path must be absolute on the host. Separators become '/'.
+std::string normalise(const std::string &path);
+
+// The path of file relative to the directory dir, both absolute and
+// normalised, with '/' separators ("../lib/a.skl"); file itself when their
+// roots differ.
+std::string relative_path(const std::string &dir, const std::string &file);
+
+// A directory as one word of an unquoted assignment: as it is when every
+// byte is one that no shell treats specially there, else single-quoted.
+std::string shell_unquoted(const std::string &s);
+// A directory inside a double-quoted string: '$', '`', '"' and '\' get a
+// backslash, every other byte stands as it is.
+std::string shell_double_quoted(const std::string &s);
+
+struct script_params {
+    std::string program;      // target name without ".exe"
+    std::string program_file; // its file name
+    std::string version;
+    std::string exe_var, lib_var;                  // empty: none
+    std::vector<std::string> exe_dirs, lib_dirs;   // POSIX forms
+    std::vector<std::string> deplibs;              // relative to the launcher
+};
+
+// Fills the companion script template (script/wrapper.sh.in) in one pass:
+// a value is never searched for placeholders again. Placeholders:
+// @SK_PROGRAM@, @SK_PROGRAM_FILE@, @SK_VERSION@, @SK_NOTINST_DEPLIBS@ (each
+// entry after a space, for single quotes), @SK_EXE_PATH_VAR@,
+// @SK_EXE_PATH_DIRS@ (each directory and ":", for an unquoted assignment),
+// @SK_LIB_PATH_VAR@, @SK_LIB_PATH_DIRS@ (each and ":", for double quotes),
+// @SK_LIB_PATH_LIST@ (joined by ":"), @SK_PATH_VARS@ (the variables set).
+// A line that begins with a mark is kept, without it, only when: @?EXE@
+// there are exe-path directories; @?LIB@ lib-path ones; @?PATH@ either;
+// @?JOIN@ both, in one variable; @?APART@ lib-path ones otherwise.
+// False, with why, for a value that the text cannot hold or a template
+// fault.
+bool fill_script(const std::string &tmpl, const script_params &p, std::string &out,
+                 std::string &why);
+
+// The record of launcher/record_format.h holding fields in their order.
+std::string build_record(const std::vector<std::string> &fields);
+
+enum class image_kind { unknown, pe, elf };
+image_kind kind_of(const std::string &image);
+
+// Puts record into the template image (in place) and points its anchor at
+// it: a new section for PE, the last PT_LOAD extended for ELF. False, with
+// why, when the image is no launcher template or has no room.
+bool stamp_image(std::string &image, const std::string &record, std::string &why);
+
+} // namespace sk_stamp
+
+#endif
