@@ -336,6 +336,8 @@ now_ns() { date +%s%N; }
 stamp_calls=500
 t0=$(now_ns)
 # One shell on the CPU runs them all: no taskset start inside the loop.
+# The loop is the inner shell's own text, expanded there, not here.
+# shellcheck disable=SC2016
 on_cpu sh -c 'i=0; while [ $i -lt "$1" ]; do "$2" $3 -o "$4" || exit 1; i=$((i + 1)); done' \
   sh "$stamp_calls" "$stamp_tool" "$stamp_args" "$tmp/stamped.exe"
 t1=$(now_ns)
