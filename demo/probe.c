@@ -22,10 +22,11 @@
      PROBE_SLEEP_MS    how long to stay after that (milliseconds);
      PROBE_CTRL_C      "ignore" (Windows): a console control handler counts
                        the events and returns TRUE; the sleep then ends at
-                       the first event, and the program stays another
-                       PROBE_LINGER_MS before it exits;
+                       the first event;
      PROBE_REPORT_FILE written once the sleep is over: "slept\n", or
-                       "ctrl_c <count> <event>\n" under PROBE_CTRL_C. */
+                       "ctrl_c <count> <last event>\n" under PROBE_CTRL_C,
+                       after which the program stays another
+                       PROBE_LINGER_MS before it exits. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -188,8 +189,11 @@ static void stay(void)
         unsigned long waited;
         for (waited = 0; waited < sleep_ms && ctrl_events == 0; waited += 10)
             pause_ms(10);
-        pause_ms(env_ms("PROBE_LINGER_MS"));
         snprintf(text, sizeof text, "ctrl_c %ld %ld\n", (long)ctrl_events, (long)last_event);
+        if (report)
+            write_file(report, text);
+        pause_ms(env_ms("PROBE_LINGER_MS"));
+        return;
 #endif
     } else {
         pause_ms(sleep_ms);

@@ -20,12 +20,16 @@ struct wide_request {
     std::u16string cwd;          // empty: the caller's
     std::vector<std::u16string> env; // the whole environment, "NAME=value" each
     unsigned long timeout_ms = 60000;
+    // When not empty: the child is terminated as soon as this file exists
+    // (a harness that kills what it started), and the result says so.
+    std::u16string terminate_when;
 };
 
 struct wide_result {
     bool started = false; // false: CreateProcessW failed, see error
     std::string error;
     bool timed_out = false;   // the limit passed; the child was terminated
+    bool terminated = false;  // terminated because terminate_when appeared
     unsigned long code = 0;   // the full 32-bit exit code
     std::string out, err;     // standard output and error bytes
 };

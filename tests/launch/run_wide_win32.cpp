@@ -199,7 +199,24 @@ wide_result run_wide(const wide_request &req)
         r.started = true;
         std::thread out_reader(read_to_end, out_r, &r.out);
         std::thread err_reader(read_to_end, err_r, &r.err);
-        if (WaitForSingleObject(pi.hProcess, req.timeout_ms) != WAIT_OBJECT_0) {
+        DWORD waited = WAIT_TIMEOUT;
+        if (!req.terminate_when.empty()) {
+            for (unsigned long ms = 0; ms < req.timeout_ms; ms += 10) {
+                if (GetFileAttributesW(wide(req.terminate_when)) != INVALID_FILE_ATTRIBUTES) {
+                    TerminateProcess(pi.hProcess, 0xDEAD);
+                    r.terminated = true;
+                    break;
+                }
+                waited = WaitForSingleObject(pi.hProcess, 10);
+                if (waited == WAIT_OBJECT_0)
+                    break;
+            }
+            if (r.terminated)
+                waited = WaitForSingleObject(pi.hProcess, INFINITE);
+        } else {
+            waited = WaitForSingleObject(pi.hProcess, req.timeout_ms);
+        }
+        if (waited != WAIT_OBJECT_0) {
             r.timed_out = true;
             TerminateProcess(pi.hProcess, 0xDEAD);
             WaitForSingleObject(pi.hProcess, INFINITE);
