@@ -7,9 +7,26 @@
      argc <n>
      arg <i> <hex>                  (i from 0)
      env <NAME> <hex> | env <NAME> unset
+     wcmdline <hex4>                (Windows: GetCommandLineW)
+     warg <i> <hex4>                (Windows: the runtime's wide argv)
+     wenv PATH <hex4> | wenv PATH unset   (Windows: GetEnvironmentVariableW)
      end
 
-   and exits with the status in PROBE_EXIT (0 when unset). */
+   where <hex4> gives each UTF-16 unit as four hex digits, so that what the
+   ANSI code page cannot show is seen unit for unit.
+
+   It exits with the status in PROBE_EXIT (0 when unset), read with
+   strtoul base 0, so "0xC0000005" and "0xFFFFFFFF" give those 32-bit codes.
+   For the process tests, all optional:
+     PROBE_READY_FILE  created after the report, holding "pid <n>\n";
+     PROBE_SLEEP_MS    how long to stay after that (milliseconds);
+     PROBE_CTRL_C      "ignore" (Windows): a console control handler counts
+                       the events and returns TRUE; the sleep then ends at
+                       the first event;
+     PROBE_REPORT_FILE written once the sleep is over: "slept\n", or
+                       "ctrl_c <count> <last event>\n" under PROBE_CTRL_C,
+                       after which the program stays another
+                       PROBE_LINGER_MS before it exits. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +37,85 @@
 #include <windows.h>
 /* Arguments must arrive as typed: "*" stays "*". */
 int _dowildcard = 0;
+
+/* msvcrt's wide counterpart of the arguments that main receives. */
+typedef struct {
+    int newmode;
+} probe_startupinfo;
+extern int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int expand,
+                          probe_startupinfo *info);
+
+static void print_hex4(const char *label, const wchar_t *w, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    size_t i;
+    printf("%s ", label);
+    for (i = 0; i < n; i++) {
+        unsigned u = (unsigned)w[i];
+        putchar(digits[(u >> 12) & 15]);
+        putchar(digits[(u >> 8) & 15]);
+        putchar(digits[(u >> 4) & 15]);
+        putchar(digits[u & 15]);
+    }
+    putchar('\n');
+}
+
+static void print_wide(void)
+{
+    int wargc = 0, i;
+    wchar_t **wargv = NULL, **wenv = NULL;
+    probe_startupinfo info = {0};
+    const wchar_t *cmd = GetCommandLineW();
+    wchar_t *path;
+    DWORD n;
+    char label[64];
+
+    print_hex4("wcmdline", cmd, wcslen(cmd));
+    if (__wgetmainargs(&wargc, &wargv, &wenv, 0, &info) == 0) {
+        for (i = 0; i < wargc; i++) {
+            snprintf(label, sizeof label, "warg %d", i);
+            print_hex4(label, wargv[i], wcslen(wargv[i]));
+        }
+    }
+    n = GetEnvironmentVariableW(L"PATH", NULL, 0);
+    if (n == 0) {
+        printf("wenv PATH unset\n");
+        return;
+    }
+    path = (wchar_t *)malloc(n * sizeof *path);
+    if (!path) {
+        fputs("probe: out of memory\n", stderr);
+        exit(70);
+    }
+    n = GetEnvironmentVariableW(L"PATH", path, n);
+    print_hex4("wenv PATH", path, n);
+    free(path);
+}
+
+static volatile LONG ctrl_events;
+static volatile LONG last_event = -1;
+
+static BOOL WINAPI count_event(DWORD event)
+{
+    InterlockedIncrement(&ctrl_events);
+    last_event = (LONG)event;
+    return TRUE;
+}
+
+static void pause_ms(unsigned long ms)
+{
+    Sleep(ms);
+}
+#else
+#include <time.h>
+#include <unistd.h>
+static void pause_ms(unsigned long ms)
+{
+    struct timespec t;
+    t.tv_sec = (time_t)(ms / 1000);
+    t.tv_nsec = (long)(ms % 1000) * 1000000L;
+    nanosleep(&t, NULL);
+}
 #endif
 
 #ifdef PROBE_USES_LIB
@@ -54,6 +150,59 @@ static void print_hex(const char *label, const char *s)
     free(buf);
 }
 
+static unsigned long env_ms(const char *name)
+{
+    const char *v = getenv(name);
+    return v ? strtoul(v, NULL, 0) : 0;
+}
+
+static void write_file(const char *name, const char *text)
+{
+    FILE *f = fopen(name, "wb");
+    if (!f || fputs(text, f) < 0 || fclose(f) != 0) {
+        fprintf(stderr, "probe: cannot write %s\n", name);
+        exit(72);
+    }
+}
+
+/* The process tests' part, after the report: see the header comment. */
+static void stay(void)
+{
+    const char *ready = getenv("PROBE_READY_FILE");
+    const char *report = getenv("PROBE_REPORT_FILE");
+    unsigned long sleep_ms = env_ms("PROBE_SLEEP_MS");
+    char text[64];
+#ifdef _WIN32
+    const char *ctrl_c = getenv("PROBE_CTRL_C");
+    int counting = ctrl_c && strcmp(ctrl_c, "ignore") == 0;
+    if (counting)
+        SetConsoleCtrlHandler(count_event, TRUE);
+    snprintf(text, sizeof text, "pid %lu\n", (unsigned long)GetCurrentProcessId());
+#else
+    int counting = 0;
+    snprintf(text, sizeof text, "pid %ld\n", (long)getpid());
+#endif
+    if (ready)
+        write_file(ready, text);
+    if (counting) {
+#ifdef _WIN32
+        unsigned long waited;
+        for (waited = 0; waited < sleep_ms && ctrl_events == 0; waited += 10)
+            pause_ms(10);
+        snprintf(text, sizeof text, "ctrl_c %ld %ld\n", (long)ctrl_events, (long)last_event);
+        if (report)
+            write_file(report, text);
+        pause_ms(env_ms("PROBE_LINGER_MS"));
+        return;
+#endif
+    } else {
+        pause_ms(sleep_ms);
+        snprintf(text, sizeof text, "slept\n");
+    }
+    if (report)
+        write_file(report, text);
+}
+
 int main(int argc, char **argv)
 {
     static const char *const names[] = {"PATH", "BIN_SH", "DUALCASE", "LD_LIBRARY_PATH"};
@@ -81,8 +230,12 @@ int main(int argc, char **argv)
         else
             printf("%s unset\n", label);
     }
+#ifdef _WIN32
+    print_wide();
+#endif
     printf("end\n");
     if (fflush(stdout) != 0)
         return 71;
-    return getenv("PROBE_EXIT") ? atoi(getenv("PROBE_EXIT")) : 0;
+    stay();
+    return getenv("PROBE_EXIT") ? (int)strtoul(getenv("PROBE_EXIT"), NULL, 0) : 0;
 }

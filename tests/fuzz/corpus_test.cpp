@@ -40,4 +40,9 @@ TEST(FuzzCorpus, PathInputsPass)
     replay(SK_CORPUS_DIR "/paths", check_paths_input);
 }
 
+TEST(FuzzCorpus, Wtf8InputsPass)
+{
+    replay(SK_CORPUS_DIR "/wtf8", check_wtf8_input);
+}
+
 } // namespace

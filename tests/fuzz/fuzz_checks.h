@@ -20,4 +20,11 @@ std::string check_quote_input(const uint8_t *data, size_t size);
 // sk_concat must give their stated results on them.
 std::string check_paths_input(const uint8_t *data, size_t size);
 
+// The input is a sequence of UTF-16 units, two bytes each, low byte first
+// (an odd last byte is left out). Converted to WTF-8 and back it must come
+// back unit for unit, the bytes must decode in sequences that are all
+// valid (no U+FFFD that the input did not hold), and the input's bytes
+// read as WTF-8 must give units that round-trip in turn.
+std::string check_wtf8_input(const uint8_t *data, size_t size);
+
 #endif

@@ -110,7 +110,9 @@ std::string system_path()
 std::vector<std::string> base_env(const std::string &path_value)
 {
     std::vector<std::string> env = current_environment();
-    for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH"})
+    for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH",
+                             "PROBE_READY_FILE", "PROBE_SLEEP_MS", "PROBE_CTRL_C",
+                             "PROBE_LINGER_MS", "PROBE_REPORT_FILE"})
         env_unset(env, name);
     env_set(env, "PATH", path_value);
     return env;
@@ -131,6 +133,25 @@ static bool unhex(const std::string &hex, std::string *out)
             v = v * 16 + d;
         }
         out->push_back((char)v);
+    }
+    return true;
+}
+
+static bool unhex4(const std::string &hex, std::u16string *out)
+{
+    if (hex.size() % 4)
+        return false;
+    out->clear();
+    for (size_t i = 0; i < hex.size(); i += 4) {
+        unsigned v = 0;
+        for (size_t j = i; j < i + 4; j++) {
+            char c = hex[j];
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + (unsigned)d;
+        }
+        out->push_back((char16_t)v);
     }
     return true;
 }
@@ -167,6 +188,18 @@ bool parse_report(const std::string &out, probe_report *r, std::string *why)
         } else if (key == "env" && !a.empty()) {
             good = unhex(b, &value);
             r->env[a] = value;
+        } else if (key == "wcmdline" && b.empty()) {
+            r->has_wcmdline = true;
+            good = unhex4(a, &r->wcmdline);
+        } else if (key == "warg" && a == std::to_string(r->wargs.size())) {
+            std::u16string w;
+            good = unhex4(b, &w);
+            r->wargs.push_back(w);
+        } else if (key == "wenv" && !a.empty() && b == "unset") {
+        } else if (key == "wenv" && !a.empty()) {
+            std::u16string w;
+            good = unhex4(b, &w);
+            r->wenv[a] = w;
         } else if (key == "end" && a.empty()) {
             ended = true;
         } else {
@@ -177,7 +210,8 @@ bool parse_report(const std::string &out, probe_report *r, std::string *why)
             return false;
         }
     }
-    if (!ended || !have_argc || argc != r->args.size() || r->name.empty()) {
+    if (!ended || !have_argc || argc != r->args.size() || r->name.empty() ||
+        (r->has_wcmdline && r->wargs.size() != argc)) {
         *why = "incomplete report:\n" + out;
         return false;
     }

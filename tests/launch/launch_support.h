@@ -54,6 +54,11 @@ struct probe_report {
     std::string cmdline;
     std::vector<std::string> args;
     std::map<std::string, std::string> env; // unset variables are absent
+    // Windows: the same in UTF-16 units, as the system handed them over.
+    bool has_wcmdline = false;
+    std::u16string wcmdline;
+    std::vector<std::u16string> wargs;
+    std::map<std::string, std::u16string> wenv; // unset variables are absent
 };
 // Parses a whole report, "end" line included; false with why on anything else.
 bool parse_report(const std::string &out, probe_report *report, std::string *why);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -33,25 +34,23 @@ std::string base_of(const std::string &path)
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
-bool ends_in_exe(const std::string &name)
+// The launcher directory with forward slashes, as the program's argv[0]
+// spells it: the rows below write each expected argv[0] out from it.
+std::string fd()
 {
-    if (name.size() < 4)
-        return false;
-    std::string s = name.substr(name.size() - 4);
-    for (char &c : s)
-        c = (char)std::tolower((unsigned char)c);
-    return s == ".exe";
+    return forward_slashes(launcher_dir());
 }
 
-// The program's argv[0] for a launcher found at path: the launcher's own
-// name under .libs, always ending in ".exe", with forward slashes only.
-std::string slot0_for(const std::string &found)
+// The program's argv[0] when each deliverable is started from its own file.
+const std::map<std::string, std::string> &own_slot0()
 {
-    std::string name = base_of(found);
-    std::string dir = found.substr(0, found.size() - name.size());
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".exe") != 0)
-        name += ".exe";
-    return forward_slashes(dir + ".libs/" + name);
+    static const std::map<std::string, std::string> m = {
+        {"probe_alder_mt", fd() + "/.libs/probe_alder_mt.exe"},
+        {"probe_alder", fd() + "/.libs/probe_alder.exe"},
+        {"probe_birch_r", fd() + "/.libs/probe_birch_r.exe"},
+        {"probe_cedar", fd() + "/.libs/probe_cedar.exe"},
+    };
+    return m;
 }
 
 struct launch {
@@ -171,7 +170,7 @@ TEST(Launch, ArgumentsRoundTrip)
         {"bytes above 0x7f are ordinary", {"\xc3\xa9t\xc3\xa9"}, " \xc3\xa9t\xc3\xa9"},
     };
     const std::string name = "probe_alder_mt";
-    const std::string slot0 = slot0_for(launcher_file(name));
+    const std::string slot0 = fd() + "/.libs/probe_alder_mt.exe";
     ASSERT_EQ(slot0.find(' '), std::string::npos) << "the tree's path holds a space";
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
@@ -217,7 +216,7 @@ TEST(Launch, RawCommandLinesSplitByTheRuntime)
         child_result r = run_child(req);
         ASSERT_TRUE(r.started) << r.error;
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(report_of(r).args, with_slot0(slot0_for(req.program), c.args));
+        EXPECT_EQ(report_of(r).args, with_slot0(fd() + "/.libs/probe_alder.exe", c.args));
     }
 }
 #endif
@@ -245,7 +244,7 @@ TEST(Launch, OptionsAreTakenOut)
         SCOPED_TRACE(c.comment);
         child_result r = run({launcher_file(name), c.args});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(report_of(r).args, with_slot0(slot0_for(launcher_file(name)), c.forwarded));
+        EXPECT_EQ(report_of(r).args, with_slot0(fd() + "/.libs/probe_alder.exe", c.forwarded));
         bool debug = has(c.args, "--sk-debug");
         EXPECT_EQ(r.err.empty(), !debug) << r.err;
     }
@@ -365,7 +364,7 @@ TEST(Launch, DebugTrace)
         // The option after ordinary arguments still gives the whole trace.
         child_result r = run({file, {"x", "--sk-debug", "y z"}});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(report_of(r).args, with_slot0(slot0_for(file), {"x", "y z"}));
+        EXPECT_EQ(report_of(r).args, with_slot0(own_slot0().at(name), {"x", "y z"}));
         std::vector<diag> d = diags_of(r, prog, name);
         std::vector<std::string> m = messages_of(d);
         ASSERT_FALSE(m.empty());
@@ -387,7 +386,7 @@ TEST(Launch, DebugTrace)
                        : "(sk_update_lib_path) modifying 'PATH' by prepending '" + lib_dir() +
                              list_sep + "'",
                  "(main) sk_argv_zero: " + forward_slashes(program_file(name)),
-                 "(main) newargz[0]: " + slot0_for(file),
+                 "(main) newargz[0]: " + own_slot0().at(name),
                  std::string("(main) newargz[1]: x"),
                  std::string("(main) newargz[2]: y z"),
              }) {
@@ -443,10 +442,13 @@ TEST(Launch, CopiesElsewhere)
     struct row {
         const char *comment;
         std::string dir, file_name;
+        std::string slot0; // the program's argv[0], after the scratch directory
     };
     const row rows[] = {
-        {"under another name", "renamed", std::string("other") + launcher_suffix},
-        {"in a directory with a space", "with space", base_of(launcher_file("probe_alder"))},
+        {"under another name", "renamed", std::string("other") + launcher_suffix,
+         "/renamed/.libs/other.exe"},
+        {"in a directory with a space", "with space", base_of(launcher_file("probe_alder")),
+         "/with space/.libs/probe_alder.exe"},
     };
     const std::string scratch = scratch_dir();
     for (const row &c : rows) {
@@ -460,7 +462,7 @@ TEST(Launch, CopiesElsewhere)
         probe_report rep = report_of(r);
         EXPECT_EQ(rep.name, "probe_alder");
         EXPECT_EQ(rep.lib, "libprobe");
-        const std::string slot0 = slot0_for(file);
+        const std::string slot0 = forward_slashes(scratch) + c.slot0;
         EXPECT_EQ(rep.args, with_slot0(slot0, {"a b"}));
 #ifdef _WIN32
         std::string quoted0 = slot0.find(' ') == std::string::npos ? slot0 : '"' + slot0 + '"';
@@ -470,48 +472,109 @@ TEST(Launch, CopiesElsewhere)
 }
 
 // The launcher finds its own file from argv[0] as the runtime hands it
-// over: along PATH, in the current directory, or nowhere. The debug notes
-// show every candidate tried, in order.
+// over: along PATH, in the current directory, or nowhere, when the running
+// image's own file stands in; a search that finds another file than the
+// one running gives way to it too. The debug notes show every candidate
+// tried, in order.
 TEST(Launch, SelfLocation)
 {
     const std::string name = "probe_alder";
     const std::string D = launcher_dir();
-    const std::string O = join(scratch_dir(), "other");
+    const std::string scratch = scratch_dir();
+    const std::string O = join(scratch, "other");
+    const std::string C = join(scratch, "copy"); // another copy of the launcher alone
+    const std::string Y = join(scratch, "dirs"); // directories named like the launcher
     fs::create_directories(O);
     const std::string n = base_of(launcher_file(name)); // with ".exe" on Windows
+    copy_to(launcher_file(name), join(C, n));
+    fs::create_directories(join(Y, n));
+    fs::create_directories(join(Y, n + ".exe"));
     const std::string s(1, list_sep);
+    const std::string image = launcher_file(name);
+    const std::string nothing_found = "(main) the search found nothing; the running image is: ";
+    const std::string another_found = "(main) the search found another file than the running image: ";
+    // A candidate that fails is tried again with ".exe" when argv[0] has
+    // none: natively n has none, on Windows it has.
+    auto failed = [&](const std::string &cand) {
+        return sk_test::launcher_suffix[0] ? std::vector<std::string>{cand}
+                                           : std::vector<std::string>{cand, cand + ".exe"};
+    };
+    auto cat = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
     struct row {
         const char *comment;
         std::string argv0;
         std::optional<std::string> path;
         std::string cwd;
-        std::vector<std::string> candidates; // in search order, before the ".exe" retries
+        std::vector<std::string> tries; // every candidate checked, in order
+        std::string found;              // the launcher's own file as it ends up
+        std::string note;               // the running image's note, if any
+        std::string slot0;              // the program's argv[0]
+        std::string file = "";          // started; empty: the launcher itself
+        std::string prog = "";          // program_name; empty: argv[0]'s last component
     };
     std::vector<row> rows = {
-        {"a bare name found along PATH", n, O + s + D, O, {O + "/" + n, D + "/" + n}},
-        {"an empty PATH element is the current directory, in its place",
-         n, O + s + s + O, D, {O + "/" + n, D + "/" + n}},
-        {"a leading empty element", n, s + O, D, {D + "/" + n}},
-        {"the current directory after PATH", n, O, D, {O + "/" + n, D + "/" + n}},
-        {"PATH unset: the current directory alone", n, std::nullopt, D, {D + "/" + n}},
-        {"a name with a slash leaves PATH unread", "./" + n, D, D, {D + "/./" + n}},
-        {"an absolute name is tried first", join(D, n), O, O, {join(D, n)}},
-        {"a name found nowhere", n, O, O, {O + "/" + n, O + "/" + n}},
-        {"a trailing separator adds no try", n, O + s, O, {O + "/" + n, O + "/" + n}},
-        {"a name without a directory or an extension found nowhere",
-         "nothing", O, O, {O + "/nothing", O + "/nothing"}},
+        {"a bare name found along PATH", n, O + s + D, O,
+         cat({failed(O + "/" + n), {D + "/" + n}}), D + "/" + n, "",
+         fd() + "/.libs/probe_alder.exe"},
+        {"an empty PATH element is the current directory, in its place", n, O + s + s + O, D,
+         cat({failed(O + "/" + n), {D + "/" + n}}), D + "/" + n, "",
+         fd() + "/.libs/probe_alder.exe"},
+        {"a leading empty element", n, s + O, D, {D + "/" + n}, D + "/" + n, "",
+         fd() + "/.libs/probe_alder.exe"},
+        {"the current directory after PATH", n, O, D, cat({failed(O + "/" + n), {D + "/" + n}}),
+         D + "/" + n, "", fd() + "/.libs/probe_alder.exe"},
+        {"PATH unset: the current directory alone", n, std::nullopt, D, {D + "/" + n},
+         D + "/" + n, "", fd() + "/.libs/probe_alder.exe"},
+        {"a name with a slash leaves PATH unread", "./" + n, D, D, {D + "/./" + n},
+         D + "/./" + n, "", fd() + "/./.libs/probe_alder.exe"},
+        {"an absolute name is tried first", image, O, O, {image}, image, "",
+         fd() + "/.libs/probe_alder.exe"},
+        {"a name found nowhere: the running image", n, O, O,
+         cat({failed(O + "/" + n), failed(O + "/" + n)}), image, nothing_found + image,
+         fd() + "/.libs/probe_alder.exe"},
+        {"a trailing separator adds no try", n, O + s, O,
+         cat({failed(O + "/" + n), failed(O + "/" + n)}), image, nothing_found + image,
+         fd() + "/.libs/probe_alder.exe"},
+        {"a name without a directory or an extension found nowhere", "nothing", O, O,
+         {O + "/nothing", O + "/nothing.exe", O + "/nothing", O + "/nothing.exe"}, image,
+         nothing_found + image, fd() + "/.libs/probe_alder.exe"},
+        {"another copy of the launcher earlier on PATH gives way to the running one", n,
+         C + s + D, O, {C + "/" + n}, image, another_found + image,
+         fd() + "/.libs/probe_alder.exe"},
+        {"a directory named like the launcher is no candidate", n, Y + s + D, O,
+         cat({failed(Y + "/" + n), {D + "/" + n}}), D + "/" + n, "",
+         fd() + "/.libs/probe_alder.exe"},
 #ifdef _WIN32
         // As typed at a console: each candidate is retried with ".exe".
-        {"a bare name without .exe", name, O + s + D, O, {O + "/" + name, D + "/" + name}},
+        {"a bare name without .exe", name, O + s + D, O,
+         {O + "/" + name, O + "/" + name + ".exe", D + "/" + name, D + "/" + name + ".exe"},
+         D + "/" + name + ".exe", "", fd() + "/.libs/probe_alder.exe"},
         {"a relative name with backslashes and without .exe is searched along PATH",
          "bin\\" + name, O + s + D + "\\..", O,
-         {O + "/bin\\" + name, D + "\\../bin\\" + name}},
+         {O + "/bin\\" + name, O + "/bin\\" + name + ".exe", D + "\\../bin\\" + name,
+          D + "\\../bin\\" + name + ".exe"},
+         D + "\\../bin\\" + name + ".exe", "", fd() + "/../bin/.libs/probe_alder.exe"},
         // A suffix in upper case counts as .exe and is not retried; slot 0
         // keeps it and gains ".exe" after it.
         {"a name ending in .EXE", name + ".EXE", O + s + D, O,
-         {O + "/" + name + ".EXE", D + "/" + name + ".EXE"}},
+         {O + "/" + name + ".EXE", D + "/" + name + ".EXE"}, D + "/" + name + ".EXE", "",
+         fd() + "/.libs/probe_alder.EXE.exe"},
+#else
+        // Natively a backslash and a drive prefix are ordinary bytes of a name.
+        {"a name holding a drive and a backslash", "C:\\" + n, O + s + C, O,
+         {O + "/C:\\" + n, O + "/C:\\" + n + ".exe", C + "/C:\\" + n}, C + "/C:\\" + n, "",
+         forward_slashes(C) + "/.libs/C:\\" + n + ".exe", join(C, "C:\\" + n), "C:\\" + n},
 #endif
     };
+#ifndef _WIN32
+    copy_to(launcher_file(name), join(C, "C:\\" + n));
+    copy_to(program_file(name), join(join(C, ".libs"), name + ".exe"));
+#endif
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
         std::vector<std::string> env = base_env(system_path());
@@ -519,41 +582,36 @@ TEST(Launch, SelfLocation)
             env_set(env, "PATH", *c.path);
         else
             env_unset(env, "PATH");
-        child_result r = run({launcher_file(name), {"--sk-debug", "a"}, c.argv0, c.cwd, env});
-
-        // Every candidate that fails and lacks ".exe" is retried with it.
-        std::vector<std::string> tries;
-        std::string found;
-        for (const std::string &cand : c.candidates) {
-            std::vector<std::string> forms = {cand};
-            if (!ends_in_exe(c.argv0))
-                forms.push_back(cand + ".exe");
-            for (const std::string &f : forms) {
-                if (found.empty())
-                    tries.push_back(f);
-                if (found.empty() && fs::is_regular_file(f))
-                    found = f;
-            }
-        }
-        std::vector<std::string> m = messages_of(diags_of(r, base_of(c.argv0), name));
+        child_result r = run({c.file.empty() ? image : c.file, {"--sk-debug", "a"}, c.argv0,
+                              c.cwd, env});
+        std::vector<std::string> m =
+            messages_of(diags_of(r, c.prog.empty() ? base_of(c.argv0) : c.prog, name));
         std::vector<std::string> checked;
         for (const std::string &msg : m)
             if (msg.compare(0, 20, "(check_executable): ") == 0)
                 checked.push_back(msg.substr(20));
-        EXPECT_EQ(checked, tries);
-        if (found.empty()) {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.out, "");
-            ASSERT_FALSE(m.empty());
-            EXPECT_EQ(m.back(), "FATAL: couldn't find " + c.argv0 + ".");
-        } else {
-            EXPECT_EQ(r.status, 0);
-            EXPECT_TRUE(has(m, "(main) found exe (before symlink chase) at: " + found));
-            probe_report rep = report_of(r);
-            EXPECT_EQ(rep.name, name);
-            EXPECT_EQ(rep.args, with_slot0(slot0_for(found), {"a"}));
-        }
+        EXPECT_EQ(checked, c.tries);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(has(m, "(main) found exe (before symlink chase) at: " + c.found)) << r.err;
+        std::vector<std::string> notes;
+        for (const std::string &msg : m)
+            if (msg.rfind("(main) the search found", 0) == 0)
+                notes.push_back(msg);
+        EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{c.note});
+        probe_report rep = report_of(r);
+        EXPECT_EQ(rep.name, name);
+        EXPECT_EQ(rep.args, with_slot0(c.slot0, {"a"}));
     }
+
+    // With no name at all, the running image is no answer either.
+    std::vector<std::string> env = base_env(O);
+    child_result r = run({image, {"--sk-debug", "a"}, std::string(), O, env});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> m = messages_of(diags_of(r, "", name));
+    ASSERT_FALSE(m.empty()) << r.err;
+    EXPECT_EQ(m.back(), "FATAL: couldn't find .");
 }
 
 // "--sk-dump-script" writes the script text byte for byte, with no carriage
@@ -692,16 +750,18 @@ TEST(Launch, TypedAtTheConsole)
         const char *comment;
         std::string cwd, typed, path;
         std::string found; // the launcher file found
+        std::string slot0; // the program's argv[0]
     };
+    const std::string FS = forward_slashes(scratch);
     const row rows[] = {
         {"the bare name in the launcher's directory", D, name, system_path(),
-         D + "/" + name + ".exe"},
+         D + "/" + name + ".exe", fd() + "/.libs/probe_alder_mt.exe"},
         {".\\name in the launcher's directory", D, ".\\" + name, system_path(),
-         D + "/.\\" + name + ".exe"},
+         D + "/.\\" + name + ".exe", fd() + "/./.libs/probe_alder_mt.exe"},
         {"sub\\name from the directory above", scratch, "sub\\" + name, system_path(),
-         scratch + "/sub\\" + name + ".exe"},
+         scratch + "/sub\\" + name + ".exe", FS + "/sub/.libs/probe_alder_mt.exe"},
         {"the bare name elsewhere, along PATH", O, name, system_path() + ";" + D,
-         D + "/" + name + ".exe"},
+         D + "/" + name + ".exe", fd() + "/.libs/probe_alder_mt.exe"},
     };
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
@@ -716,7 +776,7 @@ TEST(Launch, TypedAtTheConsole)
         probe_report rep = report_of(r);
         EXPECT_EQ(rep.name, name);
         EXPECT_EQ(rep.lib, "libprobe");
-        EXPECT_EQ(rep.args, with_slot0(slot0_for(c.found), {"a", "b c"}));
+        EXPECT_EQ(rep.args, with_slot0(c.slot0, {"a", "b c"}));
         std::vector<std::string> m = messages_of(diags_of(r, base_of(c.typed), name));
         EXPECT_TRUE(has(m, "(main) argv[0]: " + c.typed)) << r.err;
         EXPECT_TRUE(has(m, "(main) found exe (before symlink chase) at: " + c.found)) << r.err;
