@@ -196,7 +196,7 @@ TEST_F(Locate, CheckExecutableAsksForTheOwnerExecuteBit)
         {"{R}/bin/tool.exe", 1},
         {"{R}/bin/UP.EXE", 1},
         {"{R}/bin/gone.exe", 0},   // missing
-        {"{R}/bin", 1},            // a directory: the bit alone counts
+        {"{R}/bin", 0},            // a directory is never a candidate
         {"{R}/bin/tool", 0},
         {"{R}/noexec/tool.exe", 0, true},
         {"{R}/bin/group.exe", 0, true}, // other execute bits do not count
