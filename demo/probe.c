@@ -7,9 +7,17 @@
      argc <n>
      arg <i> <hex>                  (i from 0)
      env <NAME> <hex> | env <NAME> unset
+     pid <n>                        (POSIX: its process id)
      end
 
-   and exits with the status in PROBE_EXIT (0 when unset). */
+   and exits with the status in PROBE_EXIT (0 when unset). On POSIX, for
+   tests of signals and of who the process is:
+
+     PROBE_SIGINT=handle   SIGINT is caught (before the report): the program
+                           goes on, ends its sleep early and says
+                           "probe: SIGINT handled" on standard error
+     PROBE_SLEEP_MS=<n>    after the report, sleeps n milliseconds
+     PROBE_RAISE=<sig>     then sends itself that signal */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +28,27 @@
 #include <windows.h>
 /* Arguments must arrive as typed: "*" stays "*". */
 int _dowildcard = 0;
+#else
+#include <errno.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+static volatile sig_atomic_t got_sigint;
+
+static void on_sigint(int sig)
+{
+    (void)sig;
+    got_sigint = 1;
+}
+
+/* Sleeps ms milliseconds, less when a caught SIGINT cuts it short. */
+static void sleep_ms(long ms)
+{
+    struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+    while (!got_sigint && nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
 #endif
 
 #ifdef PROBE_USES_LIB
@@ -62,6 +91,14 @@ int main(int argc, char **argv)
 
 #ifdef _WIN32
     _setmode(1, _O_BINARY);
+#else
+    if (getenv("PROBE_SIGINT") && strcmp(getenv("PROBE_SIGINT"), "handle") == 0) {
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_sigint;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, NULL);
+    }
 #endif
     printf("probe %s\n", PROBE_NAME);
     printf("lib %s\n", probe_lib_name());
@@ -81,8 +118,19 @@ int main(int argc, char **argv)
         else
             printf("%s unset\n", label);
     }
+#ifndef _WIN32
+    printf("pid %ld\n", (long)getpid());
+#endif
     printf("end\n");
     if (fflush(stdout) != 0)
         return 71;
+#ifndef _WIN32
+    if (getenv("PROBE_SLEEP_MS"))
+        sleep_ms(atol(getenv("PROBE_SLEEP_MS")));
+    if (got_sigint)
+        fputs("probe: SIGINT handled\n", stderr);
+    if (getenv("PROBE_RAISE"))
+        raise(atoi(getenv("PROBE_RAISE")));
+#endif
     return getenv("PROBE_EXIT") ? atoi(getenv("PROBE_EXIT")) : 0;
 }

@@ -110,7 +110,8 @@ std::string system_path()
 std::vector<std::string> base_env(const std::string &path_value)
 {
     std::vector<std::string> env = current_environment();
-    for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH"})
+    for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH", "PROBE_SIGINT",
+                             "PROBE_SLEEP_MS", "PROBE_RAISE"})
         env_unset(env, name);
     env_set(env, "PATH", path_value);
     return env;
@@ -167,6 +168,8 @@ bool parse_report(const std::string &out, probe_report *r, std::string *why)
         } else if (key == "env" && !a.empty()) {
             good = unhex(b, &value);
             r->env[a] = value;
+        } else if (key == "pid" && b.empty() && !a.empty() && r->pid < 0) {
+            r->pid = std::stol(a);
         } else if (key == "end" && a.empty()) {
             ended = true;
         } else {

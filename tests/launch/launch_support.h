@@ -54,6 +54,7 @@ struct probe_report {
     std::string cmdline;
     std::vector<std::string> args;
     std::map<std::string, std::string> env; // unset variables are absent
+    long pid = -1;                          // POSIX: the program's process id
 };
 // Parses a whole report, "end" line included; false with why on anything else.
 bool parse_report(const std::string &out, probe_report *report, std::string *why);
