@@ -1,4 +1,4 @@
-// sk_bench_drive [-n N] [-m] [--] PROGRAM [ARG...]
+// sk_bench_drive [-n N] [-m | -p] [--] PROGRAM [ARG...]
 //
 // The start-up driver of the benchmark: starts PROGRAM (argv[0] = PROGRAM,
 // then the ARGs) N times in a row (default 1) with standard input and output
@@ -11,6 +11,13 @@
 // program that PROGRAM started is still running. That program must be
 // sk_bench_hold, which signals "running" through its standard output and
 // ends at end of file on its standard input.
+//
+// -p: prints, instead of a time, the peak resident memory of the process
+// that the driver started, in KiB, as wait4 reports it (ru_maxrss). A process
+// that execs keeps its peak from before the exec in that figure, so for a
+// launcher that becomes its program it is the larger of the launcher's peak
+// and the program's.
+#include <sys/resource.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -136,10 +143,34 @@ static footprint held_footprint(char **argv)
     return fp;
 }
 
+static long exec_peak(char **argv)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, environ);
+    if (rc != 0)
+        die(argv[0], strerror(rc));
+    posix_spawn_file_actions_destroy(&fa);
+    int wstatus;
+    struct rusage ru;
+    while (wait4(pid, &wstatus, 0, &ru) < 0)
+        if (errno != EINTR)
+            die("wait4", strerror(errno));
+    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+        fprintf(stderr, "%s: %s did not end with status 0\n", self, argv[0]);
+        exit(1);
+    }
+    return ru.ru_maxrss;
+}
+
 int main(int argc, char **argv)
 {
     int runs = 1;
     int memory = 0;
+    int peak = 0;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
         if (strcmp(argv[i], "--") == 0) {
@@ -150,14 +181,18 @@ int main(int argc, char **argv)
             runs = atoi(argv[++i]);
         else if (strcmp(argv[i], "-m") == 0)
             memory = 1;
+        else if (strcmp(argv[i], "-p") == 0)
+            peak = 1;
         else
             die("unknown option", argv[i]);
     }
     if (i >= argc || runs < 1)
-        die("usage", "sk_bench_drive [-n N] [-m] [--] PROGRAM [ARG...]");
+        die("usage", "sk_bench_drive [-n N] [-m | -p] [--] PROGRAM [ARG...]");
     char **child = argv + i;
     for (int r = 0; r < runs; r++) {
-        if (memory) {
+        if (peak) {
+            printf("%ld\n", exec_peak(child));
+        } else if (memory) {
             footprint fp = held_footprint(child);
             printf("%ld %ld\n", fp.peak_kib, fp.private_kib);
         } else
