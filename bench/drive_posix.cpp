@@ -16,7 +16,8 @@
 // that the driver started, in KiB, as wait4 reports it (ru_maxrss). A process
 // that execs keeps its peak from before the exec in that figure, so for a
 // launcher that becomes its program it is the larger of the launcher's peak
-// and the program's.
+// and the program's. The child is forked, so the driver's own pages count
+// only as far as it writes to them before its exec.
 #include <sys/resource.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -145,15 +146,19 @@ static footprint held_footprint(char **argv)
 
 static long exec_peak(char **argv)
 {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, NULL, argv, environ);
-    if (rc != 0)
-        die(argv[0], strerror(rc));
-    posix_spawn_file_actions_destroy(&fa);
+    // fork, not posix_spawn: a child that shares the driver's memory until
+    // its exec (vfork) would carry the driver's peak over the exec too.
+    pid_t pid = fork();
+    if (pid < 0)
+        die("fork", strerror(errno));
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0)
+            _exit(126);
+        execve(argv[0], argv, environ);
+        _exit(127);
+    }
     int wstatus;
     struct rusage ru;
     while (wait4(pid, &wstatus, 0, &ru) < 0)

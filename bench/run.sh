@@ -270,8 +270,9 @@ for exe in "$win"/demo/bin/*.exe "$win/bench/sk_bench_floor.exe"; do
   printf '    %-26s %7d %7.1f  %s %s\n' "$(basename "$exe")" "$size" "$(awk -v s="$size" 'BEGIN { print s / 1024 }')" "$imports" "$note"
 done
 
-# Peak memory: the launcher copied beside the holding program, which takes
-# the place of its program; the exec floor becomes the same holding program.
+# Peak memory: the launcher copied beside the holding program (linked
+# statically, so its own peak stays below the launcher's), which takes the
+# place of its program; the exec floor becomes the same holding program.
 # Both are one process from start to end, and the peak that wait4 reports
 # for it is the larger of the peak before the exec and the holding
 # program's own. The layout of the libraries changes from run to run (ASLR),
@@ -280,7 +281,7 @@ done
 rss=$tmp/rss
 mkdir -p "$rss/.libs"
 cp "$nlaunch" "$rss/$name"
-cp "$nat/bench/sk_bench_hold" "$rss/.libs/$name.exe"
+cp "$nat/bench/sk_bench_hold_static" "$rss/.libs/$name.exe"
 : >"$tmp/peak_launch"
 : >"$tmp/peak_exec"
 : >"$tmp/peak_hold"
@@ -306,7 +307,7 @@ echo "    launcher/exec floor              $mr   (target <= 1.10: $(verdict "$mr
 instructions() {
   log=$tmp/cg.$$.log
   valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log.%p" "$@" \
-    </dev/null >/dev/null 2>&1
+    </dev/null >/dev/null 2>&1 || true
   cat "$log".* | awk '/Collected :/ { print $NF; exit }'
   rm -f "$log".*
 }
