@@ -1,4 +1,4 @@
-// sk_bench_drive [-n N] [-m] [-t SECONDS] [--] PROGRAM [ARG...]
+// sk_bench_drive [-n N] [-m | -p] [-t SECONDS] [--] PROGRAM [ARG...]
 //
 // The start-up driver of the benchmark: starts PROGRAM (argv[0] = PROGRAM,
 // then the ARGs) N times in a row (default 1) with standard input and output
@@ -14,6 +14,14 @@
 //
 // -t: a run that has not ended after SECONDS (default 60) is killed, and the
 // driver stops with 1, naming the program and the limit.
+//
+// -p: prints, instead of a time, the peak resident memory of the process
+// that the driver started, in KiB, as wait4 reports it (ru_maxrss). A process
+// that execs keeps its peak from before the exec in that figure, so for a
+// launcher that becomes its program it is the larger of the launcher's peak
+// and the program's. The child is forked, so the driver's own pages count
+// only as far as it writes to them before its exec.
+#include <sys/resource.h>
 #include <errno.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -173,10 +181,38 @@ static footprint held_footprint(char **argv)
     return fp;
 }
 
+static long exec_peak(char **argv)
+{
+    // fork, not posix_spawn: a child that shares the driver's memory until
+    // its exec (vfork) would carry the driver's peak over the exec too.
+    pid_t pid = fork();
+    if (pid < 0)
+        die("fork", strerror(errno));
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0)
+            _exit(126);
+        execve(argv[0], argv, environ);
+        _exit(127);
+    }
+    int wstatus;
+    struct rusage ru;
+    while (wait4(pid, &wstatus, 0, &ru) < 0)
+        if (errno != EINTR)
+            die("wait4", strerror(errno));
+    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+        fprintf(stderr, "%s: %s did not end with status 0\n", self, argv[0]);
+        exit(1);
+    }
+    return ru.ru_maxrss;
+}
+
 int main(int argc, char **argv)
 {
     int runs = 1;
     int memory = 0;
+    int peak = 0;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
         if (strcmp(argv[i], "--") == 0) {
@@ -189,18 +225,22 @@ int main(int argc, char **argv)
             memory = 1;
         else if (strcmp(argv[i], "-t") == 0 && i + 1 < argc)
             limit_s = (unsigned)atoi(argv[++i]);
+        else if (strcmp(argv[i], "-p") == 0)
+            peak = 1;
         else
             die("unknown option", argv[i]);
     }
     if (i >= argc || runs < 1 || limit_s < 1)
-        die("usage", "sk_bench_drive [-n N] [-m] [-t SECONDS] [--] PROGRAM [ARG...]");
+        die("usage", "sk_bench_drive [-n N] [-m | -p] [-t SECONDS] [--] PROGRAM [ARG...]");
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_alarm; // no SA_RESTART: the alarm interrupts the wait
     sigaction(SIGALRM, &sa, NULL);
     char **child = argv + i;
     for (int r = 0; r < runs; r++) {
-        if (memory) {
+        if (peak) {
+            printf("%ld\n", exec_peak(child));
+        } else if (memory) {
             footprint fp = held_footprint(child);
             printf("%ld %ld\n", fp.peak_kib, fp.private_kib);
         } else

@@ -22,14 +22,17 @@
 #                           PATH where the program needs it
 #   floor -> program        sk_bench_floor: spawns the program and waits,
 #                           nothing more; built like the launchers
+#   exec floor -> program   (native) sk_bench_exec_floor: execs the program,
+#                           nothing more; built like the launchers. The
+#                           native launcher execs too, so this is its floor
 #   launcher -> program     the launcher, doing its whole job
 #   script (sh) -> program  the companion script that the launcher dumps,
 #                           run by dash and by bash (native tree)
 #
 # Footprint: the size and imports of every Windows image; the native
-# launcher's peak resident memory against the floor's (read by the driver
-# while the started program is held running); their instruction counts
-# under callgrind.
+# launcher's peak resident memory against the exec floor's (as wait4 reports
+# it, which keeps the peak from before the exec); their instruction counts
+# under callgrind, up to an exec that fails.
 #
 # Not part of test.sh. Needs both trees built (./build.sh).
 set -eu
@@ -103,6 +106,7 @@ with_args() {
 nprog=$nat/demo/bin/.libs/$name.exe
 nlaunch=$nat/demo/bin/$name
 nfloor=$nat/bench/sk_bench_floor
+nexec=$nat/bench/sk_bench_exec_floor
 ndrive=$nat/bench/sk_bench_drive
 wdrive=$win/bench/sk_bench_drive.exe
 wprog=$(winpath "$win/demo/bin/.libs/$name.exe")
@@ -128,7 +132,7 @@ else
   script_note="the dumped script did not start the program ($(wc -l <"$script") lines; $(head -n 1 "$tmp/script.err"))"
 fi
 
-cases="w_prog w_floor w_launch n_prog n_floor n_launch $script_cases"
+cases="w_prog w_floor w_launch n_prog n_floor n_exec n_launch $script_cases"
 
 # run_case CASE RUNS ROUND: appends RUNS lines "ROUND time-in-ns" of CASE
 # to $tmp/CASE. The driver writes to a file, never to a pipe that a wine
@@ -155,6 +159,7 @@ drive_case() {
     w_launch) with_args on_cpu wine "$wdrive" -n "$2" "$wlaunch" ;;
     n_prog)   with_args on_cpu "$ndrive" -n "$2" "$nprog" ;;
     n_floor)  with_args on_cpu "$ndrive" -n "$2" "$nfloor" "$nprog" ;;
+    n_exec)   with_args on_cpu "$ndrive" -n "$2" "$nexec" "$nprog" ;;
     n_launch) with_args on_cpu "$ndrive" -n "$2" "$nlaunch" ;;
     n_dash)   with_args on_cpu "$ndrive" -n "$2" "$dash" "$script" ;;
     n_bash)   with_args on_cpu "$ndrive" -n "$2" "$bash" "$script" ;;
@@ -246,11 +251,12 @@ row "program alone" w_prog
 row "floor -> program" w_floor
 row "launcher -> program" w_launch "launcher/floor $wr, paired $(paired "$tmp/w_launch" "$tmp/w_floor") (target <= 1.05: $(verdict "$wr" "<=" 1.05))"
 echo
-echo "Native tree"
-nr=$(ratio "$m_n_launch" "$m_n_floor")
+echo "Native tree (the launcher execs its program: its floor is the exec floor)"
+nr=$(ratio "$m_n_launch" "$m_n_exec")
 row "program alone" n_prog
 row "floor -> program" n_floor
-row "launcher -> program" n_launch "launcher/floor $nr, paired $(paired "$tmp/n_launch" "$tmp/n_floor") (target <= 1.05: $(verdict "$nr" "<=" 1.05))"
+row "exec floor -> program" n_exec "exec floor/floor $(ratio "$m_n_exec" "$m_n_floor"), paired $(paired "$tmp/n_exec" "$tmp/n_floor")"
+row "launcher -> program" n_launch "launcher/exec floor $nr, paired $(paired "$tmp/n_launch" "$tmp/n_exec") (target <= 1.05: $(verdict "$nr" "<=" 1.05))"
 for c in $script_cases; do
   sh_name=${c#n_}
   sr=$(ratio "$(median "$tmp/$c")" "$m_n_launch")
@@ -276,49 +282,55 @@ for exe in "$win"/demo/bin/*.exe "$win/bench/sk_bench_floor.exe"; do
   printf '    %-26s %7d %7.1f  %s %s\n' "$(basename "$exe")" "$size" "$(awk -v s="$size" 'BEGIN { print s / 1024 }')" "$imports" "$note"
 done
 
-# Peak memory: the launcher copied beside the holding program, which takes
-# the place of its program; the floor starts the same holding program. The
-# layout of the libraries changes from run to run (ASLR), and with it the
-# number of their pages that the kernel maps around each page touched.
+# Peak memory: the launcher copied beside the holding program (linked
+# statically, so its own peak stays below the launcher's), which takes the
+# place of its program; the exec floor becomes the same holding program.
+# Both are one process from start to end, and the peak that wait4 reports
+# for it is the larger of the peak before the exec and the holding
+# program's own. The layout of the libraries changes from run to run (ASLR),
+# and with it the number of their pages that the kernel maps around each
+# page touched.
 rss=$tmp/rss
 mkdir -p "$rss/.libs"
 cp "$nlaunch" "$rss/$name"
-cp "$nat/bench/sk_bench_hold" "$rss/.libs/$name.exe"
-: >"$tmp/mem_launch"
-: >"$tmp/mem_floor"
+cp "$nat/bench/sk_bench_hold_static" "$rss/.libs/$name.exe"
+: >"$tmp/peak_launch"
+: >"$tmp/peak_exec"
+: >"$tmp/peak_hold"
 i=0
 while [ "$i" -lt 101 ]; do
-  with_args on_cpu "$ndrive" -m "$rss/$name" >>"$tmp/mem_launch" </dev/null
-  with_args on_cpu "$ndrive" -m "$nfloor" "$rss/.libs/$name.exe" >>"$tmp/mem_floor" </dev/null
+  with_args on_cpu "$ndrive" -p "$rss/$name" >>"$tmp/peak_launch" </dev/null
+  with_args on_cpu "$ndrive" -p "$nexec" "$rss/.libs/$name.exe" >>"$tmp/peak_exec" </dev/null
+  with_args on_cpu "$ndrive" -p "$rss/.libs/$name.exe" >>"$tmp/peak_hold" </dev/null
   i=$((i + 1))
 done
-for c in launch floor; do
-  awk '{ print $1 }' "$tmp/mem_$c" >"$tmp/peak_$c"
-  awk '{ print $2 }' "$tmp/mem_$c" >"$tmp/anon_$c"
-done
 pl=$(median "$tmp/peak_launch")
-pf=$(median "$tmp/peak_floor")
-al=$(median "$tmp/anon_launch")
-af=$(median "$tmp/anon_floor")
-mr=$(ratio "$pl" "$pf")
-echo "  native memory, KiB (median of 101)   peak (VmHWM)  private (RssAnon)"
-printf '    %-32s %7s %13s\n' "launcher" "$pl" "$al" "floor" "$pf" "$af"
-echo "    launcher/floor                   $mr $(ratio "$al" "$af")   (target for the peak <= 1.10: $(verdict "$mr" "<=" 1.10))"
+pe=$(median "$tmp/peak_exec")
+ph=$(median "$tmp/peak_hold")
+mr=$(ratio "$pl" "$pe")
+echo "  native peak memory, KiB (wait4's ru_maxrss, median of 101)"
+printf '    %-32s %7s\n' "launcher -> holding program" "$pl" "exec floor -> holding program" "$pe" "holding program alone" "$ph"
+echo "    launcher/exec floor              $mr   (target <= 1.10: $(verdict "$mr" "<=" 1.10))"
 
-# Instructions of the launcher's (and the floor's) own process; the program
-# that it starts is not traced.
+# Instructions of the launcher's and the floors' own processes; the program
+# is not traced. A process that execs leaves callgrind at the exec without
+# a count, so the launcher and the exec floor are measured with their
+# program missing: everything up to an exec that fails, then status 127.
 instructions() {
   log=$tmp/cg.$$.log
   valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log.%p" "$@" \
-    </dev/null >/dev/null 2>&1
+    </dev/null >/dev/null 2>&1 || true
   cat "$log".* | awk '/Collected :/ { print $NF; exit }'
   rm -f "$log".*
 }
-il=$(with_args instructions "$nlaunch")
+mkdir -p "$tmp/lone"
+cp "$nlaunch" "$tmp/lone/$name"
+il=$(with_args instructions "$tmp/lone/$name")
+ie=$(with_args instructions "$nexec" "$tmp/lone/.libs/$name.exe")
 if_=$(with_args instructions "$nfloor" "$nprog")
 echo "  native instructions (callgrind, the process itself)"
-printf '    %-26s %9s\n' "launcher" "$il" "floor" "$if_"
-echo "    launcher/floor $(ratio "$il" "$if_")"
+printf '    %-26s %9s\n' "launcher (failed exec)" "$il" "exec floor (failed exec)" "$ie" "floor (spawn and wait)" "$if_"
+echo "    launcher/exec floor $(ratio "$il" "$ie")"
 
 # Making a launcher. sk-launcher: one call of the build host's tool (the one
 # that makes the Windows tree's launchers) for the launcher's data, timed

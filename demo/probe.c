@@ -10,6 +10,7 @@
      wcmdline <hex4>                (Windows: GetCommandLineW)
      warg <i> <hex4>                (Windows: the runtime's wide argv)
      wenv PATH <hex4> | wenv PATH unset   (Windows: GetEnvironmentVariableW)
+     pid <n>                        (POSIX: its process id)
      end
 
    where <hex4> gives each UTF-16 unit as four hex digits, so that what the
@@ -26,7 +27,12 @@
      PROBE_REPORT_FILE written once the sleep is over: "slept\n", or
                        "ctrl_c <count> <last event>\n" under PROBE_CTRL_C,
                        after which the program stays another
-                       PROBE_LINGER_MS before it exits. */
+                       PROBE_LINGER_MS before it exits.
+   On POSIX, for tests of signals and of who the process is:
+     PROBE_SIGINT=handle   SIGINT is caught (before the report): the program
+                           goes on, ends its sleep early and says
+                           "probe: SIGINT handled" on standard error;
+     PROBE_RAISE=<sig>     at the end, sends itself that signal. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -107,14 +113,25 @@ static void pause_ms(unsigned long ms)
     Sleep(ms);
 }
 #else
+#include <errno.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
+
+static volatile sig_atomic_t got_sigint;
+
+static void on_sigint(int sig)
+{
+    (void)sig;
+    got_sigint = 1;
+}
+
+/* Sleeps ms milliseconds, less when a caught SIGINT cuts it short. */
 static void pause_ms(unsigned long ms)
 {
-    struct timespec t;
-    t.tv_sec = (time_t)(ms / 1000);
-    t.tv_nsec = (long)(ms % 1000) * 1000000L;
-    nanosleep(&t, NULL);
+    struct timespec left = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+    while (!got_sigint && nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 #endif
 
@@ -211,6 +228,14 @@ int main(int argc, char **argv)
 
 #ifdef _WIN32
     _setmode(1, _O_BINARY);
+#else
+    if (getenv("PROBE_SIGINT") && strcmp(getenv("PROBE_SIGINT"), "handle") == 0) {
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_sigint;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, NULL);
+    }
 #endif
     printf("probe %s\n", PROBE_NAME);
     printf("lib %s\n", probe_lib_name());
@@ -232,10 +257,18 @@ int main(int argc, char **argv)
     }
 #ifdef _WIN32
     print_wide();
+#else
+    printf("pid %ld\n", (long)getpid());
 #endif
     printf("end\n");
     if (fflush(stdout) != 0)
         return 71;
     stay();
+#ifndef _WIN32
+    if (got_sigint)
+        fputs("probe: SIGINT handled\n", stderr);
+    if (getenv("PROBE_RAISE"))
+        raise(atoi(getenv("PROBE_RAISE")));
+#endif
     return getenv("PROBE_EXIT") ? (int)strtoul(getenv("PROBE_EXIT"), NULL, 0) : 0;
 }

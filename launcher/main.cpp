@@ -33,8 +33,13 @@ static void forward_slashes(char *s)
 static char *own_file(char *found, const char *tag)
 {
     char *image = sk_os_own_image();
-    if (!image)
+    if (!image) {
+        // Out of memory is no answer about the image: the run ends as
+        // everywhere else, before it could go on with the wrong file.
+        if (errno == ENOMEM)
+            fatal_exit(tag, __LINE__, "memory exhausted");
         return found;
+    }
     // Equal spellings need no question to the file system.
     if (found && (strcmp(found, image) == 0 || sk_os_same_file(found, image))) {
         free(image);

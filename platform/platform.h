@@ -67,8 +67,8 @@ char *sk_os_getcwd(void);
 // execute; else 0.
 int sk_os_owner_may_execute(const char *path);
 
-// The file of the running image as a new string, or null where the system
-// cannot name it.
+// The file of the running image as a new string, or null: then errno is
+// ENOMEM when memory ran out and 0 where the system cannot name it.
 char *sk_os_own_image(void);
 
 // 1 when both paths name one and the same existing file, else 0.

@@ -153,6 +153,7 @@ char *sk_os_own_image(void)
     size_t n = strlen(name);
     if (n >= 10 && strcmp(name + n - 10, " (deleted)") == 0) {
         free(name);
+        errno = 0;
         return NULL;
     }
     return name;

@@ -258,21 +258,28 @@ char *sk_os_own_image(void)
     DWORD size = 512;
     for (;;) {
         wchar_t *buf = (wchar_t *)malloc(size * sizeof *buf);
-        if (!buf)
+        if (!buf) {
+            errno = ENOMEM;
             return NULL;
+        }
         DWORD n = GetModuleFileNameW(NULL, buf, size);
         if (n == 0) {
             free(buf);
+            errno = 0;
             return NULL;
         }
         if (n < size) {
             char *name = sk_wtf8_dup(buf);
             free(buf);
+            if (!name)
+                errno = ENOMEM;
             return name;
         }
         free(buf);
-        if (size > 32768)
+        if (size > 32768) {
+            errno = 0;
             return NULL;
+        }
         size *= 2;
     }
 }

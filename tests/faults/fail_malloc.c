@@ -7,8 +7,11 @@
    Calls from the C library (the environment's own table that putenv grows,
    stdio buffers) are not the launcher's allocations and pass through. The
    program that the launcher starts runs without this: the constructor takes
-   the variables out of the environment that the launcher passes on. */
+   the variables out of the environment that the launcher passes on. A
+   launcher that execs its program never reaches its exit, so the count is
+   also written just before the exec. */
 #define _GNU_SOURCE
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
@@ -54,7 +57,7 @@ __attribute__((constructor)) static void start(void)
     unsetenv("SK_MALLOC_COUNT_FILE");
 }
 
-__attribute__((destructor)) static void report(void)
+static void write_count(void)
 {
     if (!count_file[0])
         return;
@@ -66,6 +69,21 @@ __attribute__((destructor)) static void report(void)
             unlink(count_file);
         close(fd);
     }
+}
+
+__attribute__((destructor)) static void report(void)
+{
+    write_count();
+}
+
+/* The real execv, found past this object. */
+int execv(const char *path, char *const argv[])
+{
+    static int (*real_execv)(const char *, char *const[]);
+    if (!real_execv)
+        real_execv = (int (*)(const char *, char *const[]))dlsym(RTLD_NEXT, "execv");
+    write_count();
+    return real_execv(path, argv);
 }
 
 void *malloc(size_t size)

@@ -15,7 +15,11 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -60,7 +64,7 @@ std::string filler(size_t length)
 // Where a native row stands: made afresh for each test.
 struct scene {
     std::string dir;
-    std::string long_dir;   // deeper than 259 bytes
+    std::string long_dir;   // deeper than 259 bytes, with a link to the launcher in it
     std::string noexec_dir; // a copy of the launcher without the owner-execute bit
 };
 
@@ -73,6 +77,7 @@ scene make_scene()
     while (s.long_dir.size() <= 300)
         s.long_dir += "/" + std::string(60, 'd');
     fs::create_directories(s.long_dir);
+    fs::create_symlink(launcher(), s.long_dir + "/" + launcher_name);
     s.noexec_dir = s.dir + "/noexec";
     std::string copy = s.noexec_dir + "/" + launcher_name;
     copy_to(launcher(), copy);
@@ -87,6 +92,10 @@ struct fault_run {
     // Natively: the launcher is started by "sh -c" with this script, its
     // argv[0] as $0, for surroundings that a caller's shell makes.
     std::string shell;
+    // Natively: a directory that is made, entered by the driver and removed
+    // again just before the launcher starts in it, inheriting it, so that
+    // reading the current directory fails.
+    std::string removed_cwd;
 };
 
 struct fault_case {
@@ -221,28 +230,35 @@ const fault_case cases[] = {
          r.shell = "exec \"$0\" \"$@\" 2>/dev/full";
      },
      1, 0, false, ""},
-    // The current directory is read only when the search needs it; one of
-    // more than 259 bytes does not fit the limit of 260.
-    {"long current directory, bare name found nowhere on PATH: getcwd fails", native,
+    // The current directory is read only when the search needs it, and
+    // natively it may be of any length: one of more than 259 bytes (the
+    // Windows limit) holds a link to the launcher, found there.
+    {"long current directory, bare name found nowhere on PATH: found there", native,
      [](const scene &s, fault_run &r) {
          r.req.cwd = s.long_dir;
-         r.req.argv = {launcher_name};
+         r.req.argv = {launcher_name, "--sk-debug", "a"};
          set_path(r, "/nonexistent");
      },
-     1, 0, false, "%Fgetcwd failed: Numerical result out of range\\.\n"},
-    {"long current directory, PATH beginning with an empty element: getcwd fails", native,
+     0, 0, true,
+     "[\\s\\S]*: \\(main\\) found exe \\(before symlink chase\\) at: /[^\n]*(/d{60})+/"
+     "probe_alder\n[\\s\\S]*"},
+    {"long current directory, PATH beginning with an empty element: found there", native,
      [](const scene &s, fault_run &r) {
          r.req.cwd = s.long_dir;
-         r.req.argv = {launcher_name};
+         r.req.argv = {launcher_name, "--sk-debug", "a"};
          set_path(r, ":" + launcher_dir());
      },
-     1, 0, false, "%Fgetcwd failed: Numerical result out of range\\.\n"},
-    {"long current directory, a name with a slash: getcwd fails", native,
+     0, 0, true,
+     "[\\s\\S]*: \\(main\\) found exe \\(before symlink chase\\) at: /[^\n]*(/d{60})+/"
+     "probe_alder\n[\\s\\S]*"},
+    {"long current directory, a name with a slash: found there", native,
      [](const scene &s, fault_run &r) {
          r.req.cwd = s.long_dir;
-         r.req.argv = {std::string("./") + launcher_name};
+         r.req.argv = {std::string("./") + launcher_name, "--sk-debug", "a"};
      },
-     1, 0, false, "%Fgetcwd failed: Numerical result out of range\\.\n"},
+     0, 0, true,
+     "[\\s\\S]*: \\(main\\) found exe \\(before symlink chase\\) at: /[^\n]*(/d{60})+/"
+     "\\./probe_alder\n[\\s\\S]*"},
     {"long current directory, found on PATH before any empty element: runs", native,
      [](const scene &s, fault_run &r) {
          r.req.cwd = s.long_dir;
@@ -256,6 +272,41 @@ const fault_case cases[] = {
          add_args(r, {"a"});
      },
      0, 0, true, ""},
+    // A current directory that was removed cannot be read (ENOENT): where
+    // the search needs it, the run ends there; where not, nothing changes.
+    {"removed current directory, bare name found nowhere on PATH: getcwd fails", native,
+     [](const scene &s, fault_run &r) {
+         r.removed_cwd = s.dir + "/gone";
+         r.req.argv = {launcher_name};
+         set_path(r, "/nonexistent");
+     },
+     1, 0, false, "%Fgetcwd failed: No such file or directory\\.\n"},
+    {"removed current directory, PATH beginning with an empty element: getcwd fails", native,
+     [](const scene &s, fault_run &r) {
+         r.removed_cwd = s.dir + "/gone";
+         r.req.argv = {launcher_name};
+         set_path(r, ":" + launcher_dir());
+     },
+     1, 0, false, "%Fgetcwd failed: No such file or directory\\.\n"},
+    {"removed current directory, a name with a slash: getcwd fails", native,
+     [](const scene &s, fault_run &r) {
+         r.removed_cwd = s.dir + "/gone";
+         r.req.argv = {std::string("./") + launcher_name};
+     },
+     1, 0, false, "%Fgetcwd failed: No such file or directory\\.\n"},
+    {"removed current directory, found on PATH before any empty element: runs", native,
+     [](const scene &s, fault_run &r) {
+         r.removed_cwd = s.dir + "/gone";
+         r.req.argv = {launcher_name, "a"};
+         set_path(r, launcher_dir() + ":");
+     },
+     0, 0, true, ""},
+    {"removed current directory, absolute name: runs", native,
+     [](const scene &s, fault_run &r) {
+         r.removed_cwd = s.dir + "/gone";
+         add_args(r, {"a"});
+     },
+     0, 0, true, ""},
     {"a candidate without the owner-execute bit is passed over", native,
      [](const scene &s, fault_run &r) {
          r.req.argv = {launcher_name, "a"};
@@ -266,6 +317,13 @@ const fault_case cases[] = {
      [](const scene &s, fault_run &r) {
          r.req.argv = {launcher_name, "a", "", "b c"};
          set_path(r, s.noexec_dir + "::" + launcher_dir());
+     },
+     1, 0, false, "%Fmemory exhausted\\.\n", true},
+    {"memory exhausted at each allocation of a link found in a long current directory", native,
+     [](const scene &s, fault_run &r) {
+         r.req.cwd = s.long_dir;
+         r.req.argv = {launcher_name, "a"};
+         set_path(r, "/nonexistent:");
      },
      1, 0, false, "%Fmemory exhausted\\.\n", true},
     {"memory exhausted at each allocation under --sk-debug", native,
@@ -318,6 +376,27 @@ std::string base_name(const std::string &p)
 // diagnostics.
 child_result start(const fault_run &run)
 {
+#ifndef _WIN32
+    if (!run.removed_cwd.empty()) {
+        fault_run inside = run;
+        inside.removed_cwd.clear();
+        inside.req.cwd.clear();
+        child_result r;
+        int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (back < 0 || mkdir(run.removed_cwd.c_str(), 0755) != 0
+            || chdir(run.removed_cwd.c_str()) != 0 || rmdir(run.removed_cwd.c_str()) != 0) {
+            r.error = "making the removed current directory: " + std::string(strerror(errno));
+        } else {
+            r = start(inside);
+        }
+        if (back >= 0) {
+            if (fchdir(back) != 0)
+                ADD_FAILURE() << "cannot return to the test's directory";
+            close(back);
+        }
+        return r;
+    }
+#endif
     if (run.shell.empty())
         return run_child(run.req);
     child_request req = run.req;
@@ -442,14 +521,19 @@ TEST(FaultsGetcwd, EachFailureNamesItsOwnLine)
     scene s = make_scene();
     std::vector<std::string> lines;
     for (const char *path : {"/nonexistent", ":/nonexistent"}) {
-        child_request req;
-        req.program = launcher();
-        req.argv = {launcher_name};
-        req.cwd = s.long_dir;
-        req.env = base_env(path);
-        child_result res = run_child(req);
+        SCOPED_TRACE(path);
+        fault_run run;
+        run.req.program = launcher();
+        run.req.argv = {launcher_name};
+        run.req.env = base_env(path);
+        run.removed_cwd = s.dir + "/gone";
+        child_result res = start(run);
+        ASSERT_TRUE(res.started) << res.error;
+        EXPECT_EQ(res.status, 1);
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(res.err, m, std::regex(":([0-9]+): FATAL: getcwd"))) << res.err;
+        ASSERT_TRUE(std::regex_search(
+            res.err, m, std::regex(":([0-9]+): FATAL: getcwd failed: No such file or directory\\.\n")))
+            << res.err;
         lines.push_back(m[1]);
     }
     EXPECT_NE(lines[0], lines[1]);

@@ -6,6 +6,11 @@
 // "name=value" entries handed to putenv, which belong to the environment
 // (one that a later putenv of the same name replaces is unreachable then,
 // but still not freed).
+//
+// The launcher execs its program: valgrind follows it only when asked
+// (--trace-children=yes), so the program runs unchecked, and the status is
+// the program's. An error found before the exec is still written to
+// standard error at once, which is what the test reads.
 #include "launch_support.h"
 #include "run_child.h"
 
@@ -27,10 +32,11 @@ std::string launcher()
     return launcher_file("probe_alder");
 }
 
-// A copy of the launcher with no program beside it, and a current
-// directory too long to be read.
+// A copy of the launcher with no program beside it; a current directory
+// longer than 259 bytes holding a link to the launcher; a chain of two
+// links to it, the first relative.
 struct scene {
-    std::string lone, long_dir;
+    std::string lone, long_dir, chain;
 };
 
 struct memcheck_case {
@@ -71,13 +77,15 @@ const memcheck_case cases[] = {
     {"the program missing from .libs, traced",
      [](const scene &s, child_request &r) { r.argv = {s.lone + "/probe_alder", "--sk-debug"}; },
      127},
-    {"the current directory too long to be read",
+    {"a link found in a current directory longer than 259 bytes",
      [](const scene &s, child_request &r) {
-         r.argv = {"probe_alder"};
+         r.argv = {"probe_alder", "a"};
          r.cwd = s.long_dir;
-         env_set(r.env, "PATH", ":" + launcher_dir());
+         env_set(r.env, "PATH", "/nonexistent:");
      },
-     1},
+     0},
+    {"a chain of two links followed to the launcher, traced",
+     [](const scene &s, child_request &r) { r.argv = {s.chain, "--sk-debug", "a"}; }, 0},
 };
 
 class Memcheck : public ::testing::TestWithParam<memcheck_case> {};
@@ -98,6 +106,11 @@ TEST_P(Memcheck, Run)
     while (s.long_dir.size() <= 300)
         s.long_dir += "/" + std::string(60, 'd');
     std::filesystem::create_directories(s.long_dir);
+    std::filesystem::create_symlink(launcher(), s.long_dir + "/probe_alder");
+    std::filesystem::create_symlink(launcher(), dir + "/second");
+    s.chain = dir + "/links/first";
+    std::filesystem::create_directories(dir + "/links");
+    std::filesystem::create_symlink("../second", s.chain);
 
     child_request req;
     req.argv = {launcher()};
@@ -106,7 +119,8 @@ TEST_P(Memcheck, Run)
     req.program = SK_VALGRIND;
     std::vector<std::string> args = {SK_VALGRIND, "-q", "--tool=memcheck",
                                      "--error-exitcode=" + std::to_string(memcheck_error_status),
-                                     "--track-origins=yes", "--leak-check=no"};
+                                     "--track-origins=yes", "--leak-check=no",
+                                     "--trace-children=no"};
     args.insert(args.end(), req.argv.begin(), req.argv.end());
     req.argv = args;
 

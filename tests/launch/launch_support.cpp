@@ -112,7 +112,8 @@ std::vector<std::string> base_env(const std::string &path_value)
     std::vector<std::string> env = current_environment();
     for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH",
                              "PROBE_READY_FILE", "PROBE_SLEEP_MS", "PROBE_CTRL_C",
-                             "PROBE_LINGER_MS", "PROBE_REPORT_FILE"})
+                             "PROBE_LINGER_MS", "PROBE_REPORT_FILE", "PROBE_SIGINT",
+                             "PROBE_RAISE"})
         env_unset(env, name);
     env_set(env, "PATH", path_value);
     return env;
@@ -200,6 +201,8 @@ bool parse_report(const std::string &out, probe_report *r, std::string *why)
             std::u16string w;
             good = unhex4(b, &w);
             r->wenv[a] = w;
+        } else if (key == "pid" && b.empty() && !a.empty() && r->pid < 0) {
+            r->pid = std::stol(a);
         } else if (key == "end" && a.empty()) {
             ended = true;
         } else {

@@ -59,6 +59,7 @@ struct probe_report {
     std::u16string wcmdline;
     std::vector<std::u16string> wargs;
     std::map<std::string, std::u16string> wenv; // unset variables are absent
+    long pid = -1;                          // POSIX: the program's process id
 };
 // Parses a whole report, "end" line included; false with why on anything else.
 bool parse_report(const std::string &out, probe_report *report, std::string *why);

@@ -288,11 +288,27 @@ TEST(Launch, UnrecognisedOptionIsFatal)
         EXPECT_EQ(d[0].line, *line_no);
     }
 
-    // program_name is the last component of argv[0], spelt as given there.
-    child_result r = run({launcher_file(name), {"--sk-"}, "some/dir\\Other.Name"});
-    EXPECT_EQ(r.status, 1);
-    std::vector<diag> d = diags_of(r, "Other.Name", name);
-    ASSERT_EQ(d.size(), 1u) << r.err;
+    // program_name is the last component of argv[0], spelt as given there;
+    // natively '\\' and a drive prefix are bytes of the name.
+    struct name_row {
+        const char *argv0, *prog;
+    } names[] = {
+#ifdef _WIN32
+        {"some/dir\\Other.Name", "Other.Name"},
+        {"C:Other.Name", "Other.Name"},
+#else
+        {"some/dir\\Other.Name", "dir\\Other.Name"},
+        {"C:Other.Name", "C:Other.Name"},
+        {"some\\dir/C:Other.Name", "C:Other.Name"},
+#endif
+    };
+    for (const name_row &n : names) {
+        SCOPED_TRACE(n.argv0);
+        child_result r = run({launcher_file(name), {"--sk-"}, n.argv0});
+        EXPECT_EQ(r.status, 1);
+        std::vector<diag> d = diags_of(r, n.prog, name);
+        ASSERT_EQ(d.size(), 1u) << r.err;
+    }
 }
 
 // Each launcher starts its own program and ends with the program's status.

@@ -19,17 +19,31 @@ TEST(PathBase, PointsAtTheLastComponent)
         const char *path, *base;
     } rows[] = {
         {"tool.exe", "tool.exe"},          // no separator: the whole path
+        {"dir/", ""},                      // trailing separator
+        {"a/b/c", "c"},
+        {"/tool", "tool"},
+        {"ab:c", "ab:c"},                  // a colon elsewhere is ordinary
+        {"", ""},
+#ifdef _WIN32
         {"C:tool.exe", "tool.exe"},        // drive prefix without a separator
         {"C:\\work\\tool.exe", "tool.exe"},
         {"a/b\\c", "c"},                   // both separators count alike
-        {"dir/", ""},                      // trailing separator
         {"dir\\", ""},
         {"C:", ""},                        // a drive prefix alone
         {"z:x", "x"},                      // lower-case drive letter
         {"1:tool", "1:tool"},              // a digit is no drive letter
-        {"ab:c", "ab:c"},                  // a colon elsewhere is ordinary
         {"dir/C:x", "C:x"},                // a drive prefix only counts first
-        {"", ""},
+#else
+        // POSIX: '\' and a drive prefix are ordinary bytes of a name.
+        {"C:tool.exe", "C:tool.exe"},
+        {"C:\\work\\tool.exe", "C:\\work\\tool.exe"},
+        {"a/b\\c", "b\\c"},
+        {"dir\\", "dir\\"},
+        {"C:", "C:"},
+        {"z:x", "z:x"},
+        {"dir/C:x", "C:x"},
+        {"/a\\b/C:tool", "C:tool"},
+#endif
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.path);
