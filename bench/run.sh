@@ -221,6 +221,7 @@ m_w_launch=$(median "$tmp/w_launch")
 m_w_floor=$(median "$tmp/w_floor")
 m_n_launch=$(median "$tmp/n_launch")
 m_n_floor=$(median "$tmp/n_floor")
+m_n_exec=$(median "$tmp/n_exec")
 ms() { awk -v v="$1" 'BEGIN { printf "%.2f", v / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { # verdict VALUE OP LIMIT
