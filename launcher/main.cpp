@@ -41,7 +41,7 @@ static char *own_file(char *found, const char *tag)
         return found;
     }
     // Equal spellings need no question to the file system.
-    if (found && (strcmp(found, image) == 0 || sk_os_same_file(found, image))) {
+    if (found && (sk_streq(found, image) || sk_os_same_file(found, image))) {
         free(image);
         return found;
     }
@@ -70,18 +70,18 @@ int sk_main(int argc, char **argv)
     int n = 0;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if (strcmp(arg, "--sk-dump-script") == 0) {
+        if (sk_streq(arg, "--sk-dump-script")) {
             sk_os_binary_stdout();
             if (write_script_text(stdout) != 0)
                 fatal_exit(tag, __LINE__, "couldn't write the script: %s",
                            display_str(strerror(errno)));
             return 0;
         }
-        if (strcmp(arg, "--sk-debug") == 0) {
+        if (sk_streq(arg, "--sk-debug")) {
             debug_enabled = 1;
             continue;
         }
-        if (strncmp(arg, sk_prefix, sizeof sk_prefix - 1) == 0)
+        if (sk_starts_with(arg, sk_prefix))
             fatal_exit(tag, __LINE__, "unrecognized %s option: '%s'", sk_prefix, arg);
         newargz[++n] = must_strdup(arg);
     }
@@ -123,7 +123,7 @@ int sk_main(int argc, char **argv)
     memcpy(newargz[0], dir, dlen);
     memcpy(newargz[0] + dlen, ".libs/", 7);
     char *libs_dir = must_strdup(newargz[0]);
-    strcat(newargz[0], own);
+    memcpy(newargz[0] + dlen + 6, own, strlen(own) + 1);
     char *sk_argv_zero = sk_concat(libs_dir, target, 1);
     free(libs_dir);
 

@@ -93,11 +93,11 @@ char *find_executable(const char *name)
             return found;
     }
 
-    if (!strchr(name, '/')) {
+    if (!sk_find_char(name, '/')) {
         char *path = env_value("PATH");
         const char *p = path;
         while (p && *p) {
-            const char *end = strchr(p, sk_list_sep);
+            const char *end = sk_find_char(p, sk_list_sep);
             if (!end)
                 end = p + strlen(p);
             char *cand;
@@ -148,7 +148,7 @@ char *resolve_symlinks(const char *path)
             size_t dlen = (size_t)(path_base(cur) - cur);
             next = (char *)must_alloc(dlen + strlen(target) + 1);
             memcpy(next, cur, dlen);
-            strcpy(next + dlen, target);
+            memcpy(next + dlen, target, strlen(target) + 1);
         }
         free(target);
         free(cur);

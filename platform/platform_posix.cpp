@@ -33,9 +33,26 @@ int sk_os_run(const char *path, char *const *argv, int *)
     return -1;
 }
 
+// The value of name in environ, or null. getenv's own code would be one
+// more page of libc to map for the launcher alone.
+static const char *env_lookup(const char *name)
+{
+    for (char **e = environ; e && *e; e++) {
+        const char *p = *e;
+        const char *n = name;
+        while (*n && *p == *n) {
+            p++;
+            n++;
+        }
+        if (!*n && *p == '=')
+            return p + 1;
+    }
+    return NULL;
+}
+
 char *sk_os_getenv(const char *name)
 {
-    const char *value = getenv(name);
+    const char *value = env_lookup(name);
     errno = 0;
     if (!value)
         return NULL;
@@ -55,10 +72,23 @@ char *sk_os_getenv(const char *name)
 // kernel maps them 64 KiB at a time: that alone made the launcher's peak
 // resident memory 4 % larger. getenv, posix_spawn and glibc's own setenv
 // and unsetenv all go on working on environ as left here.
+// 1 when the first key bytes of a and b are equal.
+static int same_name(const char *a, const char *b, size_t key)
+{
+    for (size_t i = 0; i < key; i++)
+        if (a[i] != b[i])
+            return 0;
+    return 1;
+}
+
 int sk_os_putenv(char *entry)
 {
     static char **owned; // the array made by the previous call
-    const char *eq = strchr(entry, '=');
+    const char *eq = entry;
+    while (*eq && *eq != '=')
+        eq++;
+    if (!*eq)
+        eq = NULL;
     if (!eq || eq == entry) {
         errno = EINVAL;
         return -1;
@@ -67,7 +97,7 @@ int sk_os_putenv(char *entry)
     size_t n = 0;
     size_t at = (size_t)-1;
     for (; environ && environ[n]; n++)
-        if (at == (size_t)-1 && strncmp(environ[n], entry, key) == 0)
+        if (at == (size_t)-1 && same_name(environ[n], entry, key))
             at = n;
     size_t count = at == (size_t)-1 ? n + 1 : n;
     char **grown = (char **)malloc((count + 1) * sizeof *grown);
@@ -151,7 +181,7 @@ char *sk_os_own_image(void)
     // The kernel names a file deleted since its start this way; that name
     // leads nowhere.
     size_t n = strlen(name);
-    if (n >= 10 && strcmp(name + n - 10, " (deleted)") == 0) {
+    if (n >= 10 && memcmp(name + n - 10, " (deleted)", 10) == 0) {
         free(name);
         errno = 0;
         return NULL;

@@ -32,6 +32,36 @@ inline int sk_is_letter(unsigned char c)
     return (unsigned)((c | 0x20) - 'a') < 26u;
 }
 
+// String tests the launcher makes, inline for the same reason: each of
+// libc's routines lies on a page of its own, and the kernel maps 64 KiB
+// around every page touched.
+inline int sk_streq(const char *a, const char *b)
+{
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+// 1 when s begins with prefix.
+inline int sk_starts_with(const char *s, const char *prefix)
+{
+    while (*prefix)
+        if (*s++ != *prefix++)
+            return 0;
+    return 1;
+}
+
+// The first c in s, or null; c is never NUL.
+inline const char *sk_find_char(const char *s, char c)
+{
+    for (; *s; s++)
+        if (*s == c)
+            return s;
+    return 0;
+}
+
 // s, or "(null)" for null.
 const char *display_str(const char *s);
 // s, "(null)" for null, "(empty)" for an empty string.
