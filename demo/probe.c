@@ -173,11 +173,26 @@ static unsigned long env_ms(const char *name)
     return v ? strtoul(v, NULL, 0) : 0;
 }
 
+/* Written under a temporary name and renamed, so that a test that waits
+   for the file never reads it half written. */
 static void write_file(const char *name, const char *text)
 {
-    FILE *f = fopen(name, "wb");
+    char tmp[4096];
+    FILE *f;
+    int moved;
+    snprintf(tmp, sizeof tmp, "%s.tmp", name);
+    f = fopen(tmp, "wb");
     if (!f || fputs(text, f) < 0 || fclose(f) != 0) {
-        fprintf(stderr, "probe: cannot write %s\n", name);
+        fprintf(stderr, "probe: cannot write %s\n", tmp);
+        exit(72);
+    }
+#ifdef _WIN32
+    moved = MoveFileExA(tmp, name, MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    moved = rename(tmp, name) == 0;
+#endif
+    if (!moved) {
+        fprintf(stderr, "probe: cannot rename %s\n", tmp);
         exit(72);
     }
 }

@@ -108,9 +108,18 @@ child_result run_child(const child_request &req)
         si.hStdInput = in;
         si.hStdOutput = out_w;
         si.hStdError = err_w;
-        ok = CreateProcessA(req.program.empty() ? NULL : req.program.c_str(), cmd_buf.data(),
-                            NULL, NULL, TRUE, CREATE_SUSPENDED, env_block.data(),
-                            req.cwd.empty() ? NULL : req.cwd.c_str(), &si, &pi);
+        // A loaded wineserver now and then refuses a start with
+        // ERROR_INTERNAL_ERROR before any child exists: that is wine's
+        // trouble, not the program's, so the start is tried again.
+        for (int attempt = 0; attempt < 5; attempt++) {
+            ok = CreateProcessA(req.program.empty() ? NULL : req.program.c_str(),
+                                cmd_buf.data(), NULL, NULL, TRUE, CREATE_SUSPENDED,
+                                env_block.data(), req.cwd.empty() ? NULL : req.cwd.c_str(), &si,
+                                &pi);
+            if (ok || GetLastError() != ERROR_INTERNAL_ERROR)
+                break;
+            Sleep(100);
+        }
         if (!ok) {
             r.error = win_error("CreateProcess");
         } else {

@@ -181,10 +181,18 @@ wide_result run_wide(const wide_request &req)
         si.hStdInput = in;
         si.hStdOutput = out_w;
         si.hStdError = err_w;
-        ok = CreateProcessW(req.application.empty() ? NULL : wide(req.application),
-                            reinterpret_cast<wchar_t *>(&cmd[0]), NULL, NULL, TRUE,
-                            CREATE_UNICODE_ENVIRONMENT, &block[0],
-                            req.cwd.empty() ? NULL : wide(req.cwd), &si, &pi);
+        // A loaded wineserver now and then refuses a start with
+        // ERROR_INTERNAL_ERROR before any child exists: that is wine's
+        // trouble, not the program's, so the start is tried again.
+        for (int attempt = 0; attempt < 5; attempt++) {
+            ok = CreateProcessW(req.application.empty() ? NULL : wide(req.application),
+                                reinterpret_cast<wchar_t *>(&cmd[0]), NULL, NULL, TRUE,
+                                CREATE_UNICODE_ENVIRONMENT, &block[0],
+                                req.cwd.empty() ? NULL : wide(req.cwd), &si, &pi);
+            if (ok || GetLastError() != ERROR_INTERNAL_ERROR)
+                break;
+            Sleep(100);
+        }
         if (!ok)
             r.error = "CreateProcessW failed with error " + std::to_string(GetLastError());
     } else {
