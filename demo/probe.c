@@ -126,11 +126,15 @@ static void on_sigint(int sig)
     got_sigint = 1;
 }
 
-/* Sleeps ms milliseconds, less when a caught SIGINT cuts it short. */
+/* Sleeps ms milliseconds, less when a caught SIGINT cuts it short. In
+   naps of 10 ms: a signal that lands between the test of the flag and a
+   long sleep would otherwise be slept through. */
 static void pause_ms(unsigned long ms)
 {
-    struct timespec left = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
-    while (!got_sigint && nanosleep(&left, &left) != 0 && errno == EINTR) {
+    unsigned long waited;
+    for (waited = 0; waited < ms && !got_sigint; waited += 10) {
+        struct timespec nap = {0, 10 * 1000000L};
+        nanosleep(&nap, NULL);
     }
 }
 #endif
