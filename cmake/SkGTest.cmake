@@ -26,6 +26,7 @@ else()
 endif()
 set(SK_TIMEOUT_script 90)
 set(SK_TIMEOUT_fuzz 30)
+set(SK_TIMEOUT_package 120)
 
 # sk_add_gtest(<target> LABEL <label>... SOURCES <file>... [LIBS <lib>...]
 #              [TIMEOUT <seconds>])
