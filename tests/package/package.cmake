@@ -19,7 +19,9 @@ cmake_minimum_required(VERSION 3.20)
 set(prefix "${WORK}/prefix")
 
 # One child, waited for at most <seconds>; a child that takes longer is
-# killed and the step fails naming it.
+# killed and the step fails naming it. The limits, a sum of at most 60 s in
+# one step, stay below the suite's ctest timeout, so that the step that
+# hangs is the one reported.
 function(run what seconds)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "DIR;STATUS;OUTPUT;ERROR" "COMMAND")
   if(NOT arg_DIR)
@@ -56,12 +58,12 @@ function(check_runs bin_dir)
   else()
     set(suffix "")
   endif()
-  run("the program alone" 60 COMMAND ${EMULATOR} "${bin_dir}/.libs/greeter.exe" a
+  run("the program alone" 10 COMMAND ${EMULATOR} "${bin_dir}/.libs/greeter.exe" a
       STATUS alone OUTPUT out ERROR err)
   if(alone EQUAL 0)
     message(FATAL_ERROR "${bin_dir}/.libs/greeter.exe ran without its launcher:\n${out}")
   endif()
-  run("the launcher" 60 COMMAND ${EMULATOR} "${bin_dir}/greeter${suffix}" "a b" "x\"y"
+  run("the launcher" 10 COMMAND ${EMULATOR} "${bin_dir}/greeter${suffix}" "a b" "x\"y"
       STATUS rc OUTPUT out ERROR err)
   # A Windows program's text mode may end its lines with a carriage return.
   string(REPLACE "\r\n" "\n" out "${out}")
@@ -74,7 +76,7 @@ endfunction()
 
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${WORK}/staging" "${prefix}" "${WORK}/default_template")
-  run("cmake --install" 60 COMMAND "${CMAKE_COMMAND}" --install "${TREE}" --prefix "${WORK}/staging")
+  run("cmake --install" 10 COMMAND "${CMAKE_COMMAND}" --install "${TREE}" --prefix "${WORK}/staging")
   file(RENAME "${WORK}/staging" "${prefix}")
   set(expected
       bin/sk-launcher
@@ -97,7 +99,7 @@ if(STEP STREQUAL "install")
     set(platform --platform windows)
   endif()
   file(MAKE_DIRECTORY "${WORK}/default_template")
-  run("the installed sk-launcher" 30 COMMAND "${prefix}/bin/sk-launcher" --target x.exe ${platform}
+  run("the installed sk-launcher" 10 COMMAND "${prefix}/bin/sk-launcher" --target x.exe ${platform}
       -o "${WORK}/default_template/x")
 elseif(STEP STREQUAL "cmake")
   set(src "${WORK}/cmake/src")
@@ -109,13 +111,13 @@ elseif(STEP STREQUAL "cmake")
   if(TOOLCHAIN)
     list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${src}/cmake-project/${TOOLCHAIN}")
   endif()
-  run("configuring the CMake consumer" 120 COMMAND "${CMAKE_COMMAND}" ${args})
-  run("building the CMake consumer" 120 COMMAND "${CMAKE_COMMAND}" --build "${build}")
+  run("configuring the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" ${args})
+  run("building the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" --build "${build}")
   check_runs("${build}/bin")
 elseif(STEP STREQUAL "make")
   set(src "${WORK}/make/src")
   copy_consumers("${src}")
-  run("building the Makefile consumer" 120 DIR "${src}/make-project"
+  run("building the Makefile consumer" 20 DIR "${src}/make-project"
       COMMAND make "SK_LAUNCHER=${prefix}/bin/sk-launcher")
   check_runs("${src}/make-project/build/bin")
 else()
