@@ -1,42 +1,65 @@
 #!/bin/sh
-# Builds what is needed and runs every suite of both trees, then the same
-# suites natively under the sanitizers and the fuzz targets; exits non-zero
-# on any failure.
+# Builds what is needed and runs every suite of both trees, again in both
+# trees under a path with a space and a non-ASCII letter, then the native
+# suites under the sanitizers and the fuzz targets; exits non-zero on any
+# failure.
 set -eu
 cd "$(dirname "$0")"
 ./build.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-prefix="$PWD/build/windows/wineprefix"
+# The suites run once more in a build tree under a path with a space and a
+# non-ASCII letter: every path of a tree must work there too.
+spaced="build/spaced tree ü"
 
-# The sanitizer and fuzz trees serve the tests alone, so they are built here.
-for tree in sanitize fuzz; do
-  [ -f "build/$tree/build.ninja" ] || cmake --preset "$tree" >/dev/null
-  cmake --build --preset "$tree" -j "$jobs"
+# These trees serve the tests alone, so they are built here.
+for preset in native-spaced windows-spaced sanitize fuzz; do
+  case $preset in
+    *-spaced) dir="$spaced/${preset%-spaced}" ;;
+    *) dir="build/$preset" ;;
+  esac
+  [ -f "$dir/build.ninja" ] || cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
 done
 
-# A warm wineserver makes each wine start cost milliseconds instead of
-# seconds. Only the server of this prefix is started and stopped; one that
-# already runs (exit status 2) is used as it is.
-started_wine=0
-if WINEPREFIX=$prefix WINEDEBUG=-all wineserver -p; then
-  started_wine=1
-else
-  rc=$?
-  [ $rc -eq 2 ] || exit $rc
-fi
-# The first wine program of a server starts wine's background services,
-# which keep that program's standard streams open for as long as they run:
-# start them here, so that no test's output pipe is held open.
-cmake/wine-run "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
-if [ "$started_wine" -eq 1 ]; then
-  trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null' EXIT
+# One wine prefix per Windows tree; build.sh makes build/windows's, the
+# spaced tree's is made here, once.
+spaced_prefix="$PWD/$spaced/windows/wineprefix"
+if [ ! -f "$spaced_prefix/system.reg" ]; then
+  echo "test.sh: creating the wine prefix $spaced_prefix"
+  cmake/wine-run "$spaced_prefix" wineboot -i >/dev/null 2>&1
+  WINEPREFIX=$spaced_prefix wineserver -w
 fi
 
+# A warm wineserver makes each wine start cost milliseconds instead of
+# seconds. Only the servers of these prefixes are started, and only those
+# this run started are stopped; one that already runs (exit status 2) is
+# used as it is. warm_wine PREFIX: status 0 when it started the server.
+warm_wine() {
+  started=1
+  if WINEPREFIX=$1 WINEDEBUG=-all wineserver -p; then
+    started=0
+  else
+    rc=$?
+    [ $rc -eq 2 ] || exit $rc
+  fi
+  # The first wine program of a server starts wine's background services,
+  # which keep that program's standard streams open for as long as they
+  # run: start them here, so that no test's output pipe is held open.
+  cmake/wine-run "$1" cmd /c exit </dev/null >/dev/null 2>&1
+  return $started
+}
+stop_main="" stop_spaced=""
+trap '[ -z "$stop_main" ] || WINEPREFIX=$stop_main wineserver -k 2>/dev/null
+      [ -z "$stop_spaced" ] || WINEPREFIX=$stop_spaced wineserver -k 2>/dev/null' EXIT
+prefix="$PWD/build/windows/wineprefix"
+if warm_wine "$prefix"; then stop_main=$prefix; fi
+if warm_wine "$spaced_prefix"; then stop_spaced=$spaced_prefix; fi
+
 status=0
-for tree in native windows; do
-  echo "test.sh: suites of build/$tree"
-  ctest --test-dir "build/$tree" --output-on-failure -j "$jobs" || status=1
+for dir in build/native build/windows "$spaced/native" "$spaced/windows"; do
+  echo "test.sh: suites of $dir"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
 done
 
 # Every report halts its process with status 86 and is also written under

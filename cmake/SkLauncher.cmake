@@ -106,72 +106,36 @@ if(CMAKE_CROSSCOMPILING)
       BUILD_ALWAYS ON
       INSTALL_COMMAND ""
       BUILD_BYPRODUCTS "${SK_HOST_STAMP}")
-  set(SK_STAMP_COMMAND "${SK_HOST_STAMP}")
-  set(SK_STAMP_DEPENDS sk_launcher_host "${SK_HOST_STAMP}")
+  set(SK_ADD_LAUNCHER_TOOL "${SK_HOST_STAMP}")
+  set(SK_ADD_LAUNCHER_DEPENDS sk_launcher_host "${SK_HOST_STAMP}")
 else()
-  set(SK_STAMP_COMMAND $<TARGET_FILE:sk-launcher>)
-  set(SK_STAMP_DEPENDS sk-launcher)
+  set(SK_ADD_LAUNCHER_TOOL $<TARGET_FILE:sk-launcher>)
+  set(SK_ADD_LAUNCHER_DEPENDS sk-launcher)
 endif()
+set(SK_ADD_LAUNCHER_TEMPLATE $<TARGET_FILE:sk_launcher_template>)
+list(APPEND SK_ADD_LAUNCHER_DEPENDS sk_launcher_template)
+set(SK_ADD_LAUNCHER_DEFAULT_DIR "${SK_LAUNCHER_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake")
 
-# sk_add_launcher(<name>
-#     TARGET_PROGRAM <file name with .exe>
-#     [EXE_PATH_VAR <var>] [EXE_PATH_DIRS <absolute POSIX dir>...]
-#     [LIB_PATH_VAR <var>] [LIB_PATH_DIRS <absolute POSIX dir>...]
-#     [DEPLIBS <absolute path of a library description file>...]
-#     [WINDOWS_FORM wine|msys|given]
-#     [OUTPUT_DIRECTORY <dir>])
-# Declares the target <name>, which makes the launcher <name> (with the
-# tree's executable suffix) in OUTPUT_DIRECTORY: one sk-launcher run on the
-# template, which also writes the filled companion script. The target's
-# properties SK_LAUNCHER_FILE and SK_SCRIPT_FILE name the two files. Every
-# value goes to sk-launcher as it is written here.
-function(sk_add_launcher name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg ""
-      "TARGET_PROGRAM;EXE_PATH_VAR;LIB_PATH_VAR;OUTPUT_DIRECTORY;WINDOWS_FORM"
-      "EXE_PATH_DIRS;LIB_PATH_DIRS;DEPLIBS")
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "sk_add_launcher(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT arg_TARGET_PROGRAM)
-    message(FATAL_ERROR "sk_add_launcher(${name}): TARGET_PROGRAM is required")
-  endif()
-  if(NOT arg_OUTPUT_DIRECTORY)
-    set(arg_OUTPUT_DIRECTORY "${SK_LAUNCHER_DIR}")
-  endif()
 
-  set(launcher "${arg_OUTPUT_DIRECTORY}/${name}${CMAKE_EXECUTABLE_SUFFIX}")
-  set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}.sh")
-  set(args --target "${arg_TARGET_PROGRAM}")
-  if(DEFINED arg_EXE_PATH_VAR)
-    list(APPEND args --exe-path-var "${arg_EXE_PATH_VAR}")
-  endif()
-  foreach(dir IN LISTS arg_EXE_PATH_DIRS)
-    list(APPEND args --exe-path-dir "${dir}")
-  endforeach()
-  if(DEFINED arg_LIB_PATH_VAR)
-    list(APPEND args --lib-path-var "${arg_LIB_PATH_VAR}")
-  endif()
-  foreach(dir IN LISTS arg_LIB_PATH_DIRS)
-    list(APPEND args --lib-path-dir "${dir}")
-  endforeach()
-  foreach(dep IN LISTS arg_DEPLIBS)
-    list(APPEND args --deplib "${dep}")
-  endforeach()
-  if(arg_WINDOWS_FORM)
-    list(APPEND args --windows-form "${arg_WINDOWS_FORM}")
-  endif()
-
-  file(MAKE_DIRECTORY "${arg_OUTPUT_DIRECTORY}" "${CMAKE_CURRENT_BINARY_DIR}/sk")
-  add_custom_command(
-      OUTPUT "${launcher}" "${script_file}"
-      COMMAND ${SK_STAMP_COMMAND} ${args}
-              --template $<TARGET_FILE:sk_launcher_template>
-              --script "${script_file}" -o "${launcher}"
-      DEPENDS sk_launcher_template ${SK_STAMP_DEPENDS}
-      COMMENT "Stamping the launcher ${name}"
-      VERBATIM)
-  add_custom_target(${name} ALL DEPENDS "${launcher}" "${script_file}")
-  set_target_properties(${name} PROPERTIES
-      SK_LAUNCHER_FILE "${launcher}"
-      SK_SCRIPT_FILE "${script_file}")
-endfunction()
+# Installed (cmake --install of either tree, or of both into one prefix):
+# sk-launcher for the build host (stamp/ installs this tree's own; a cross
+# tree adds the host's one, so that a prefix of the Windows tree alone makes
+# launchers on the host too), the template where the installed sk-launcher
+# looks first, and the package StagekitLauncher for other projects. The
+# package files are the same from both trees.
+install(PROGRAMS $<TARGET_FILE:sk_launcher_template> DESTINATION lib/stagekit)
+if(CMAKE_CROSSCOMPILING)
+  install(PROGRAMS "${SK_HOST_STAMP}" DESTINATION bin)
+endif()
+include(CMakePackageConfigHelpers)
+# The package holds no code of the project's: any consumer may use it,
+# whatever its pointer size.
+write_basic_package_version_file(
+    "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
+    VERSION "${PROJECT_VERSION}" COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES
+    "${CMAKE_CURRENT_LIST_DIR}/StagekitLauncherConfig.cmake"
+    "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
+    DESTINATION lib/cmake/StagekitLauncher)

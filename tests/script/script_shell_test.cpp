@@ -313,7 +313,10 @@ TEST_P(ScriptUnderShell, ProgramThatCannotBeExecuted)
         run_result r = run({dir + "/" + l.name + ".sh", "a"});
         EXPECT_TRUE(r.status == 126 || r.status == 1) << r.status;
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(dir + "/.libs/" + l.name + ".exe"), std::string::npos) << r.err;
+        // The shell's own message names the file; zsh writes bytes beyond
+        // ASCII of the directory above it in its own notation.
+        EXPECT_NE(r.err.find("/" + std::string(l.name) + "/.libs/" + l.name + ".exe"), std::string::npos)
+            << r.err;
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -38,6 +41,25 @@ std::optional<std::string> between(const std::vector<std::string> &lines, const 
     return std::nullopt;
 }
 
+// The value that dash gives a variable assigned the text `rhs`, written as
+// the script writes it: what every shell of the suite reads there.
+std::string shell_reads(const std::string &rhs)
+{
+    run_result r = run_child({"/bin/sh", "-c", "v=" + rhs + "\nprintf '%s' \"$v\""}, base_env());
+    EXPECT_EQ(r.status, 0) << rhs << "\n" << r.err;
+    return r.out;
+}
+
+// Whether no shell reads anything but the bytes themselves in the tree's
+// directories, so that the script writes them as they are.
+bool tree_path_is_plain()
+{
+    for (const char *p = sk_tree_dir; *p; p++)
+        if (!isalnum((unsigned char)*p) && !strchr("/._-+,@%", *p))
+            return false;
+    return true;
+}
+
 TEST(ScriptText, DumpIsTheFilledFileByteForByte)
 {
     for (const auto &l : sk_launchers) {
@@ -63,8 +85,12 @@ TEST(ScriptText, ShapeAndProgramName)
         EXPECT_EQ((int)lines.size(), l.lines);
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.back(), '\n');
-        for (size_t i = 0; i < text.size(); i++) {
-            unsigned char c = (unsigned char)text[i];
+        // Bytes beyond ASCII come from the tree's own path, and only there.
+        std::string rest = text;
+        for (size_t at; (at = rest.find(sk_tree_dir)) != std::string::npos;)
+            rest.erase(at, strlen(sk_tree_dir));
+        for (size_t i = 0; i < rest.size(); i++) {
+            unsigned char c = (unsigned char)rest[i];
             if (c != '\n' && (c < 0x20 || c > 0x7e)) {
                 ADD_FAILURE() << "byte 0x" << std::hex << (int)c << " at offset " << std::dec << i;
                 break;
@@ -173,16 +199,29 @@ TEST(ScriptText, ParametersOfEachLauncher)
         // lib-path ones add no empty element to an empty PATH.
         auto lib_line = between(lines, "    PATH=\"", "$PATH\"");
         auto lib_alone = between(lines, "    PATH=\"", "${PATH:+:$PATH}\"");
-        if (exe)
-            EXPECT_EQ(exe_line, colon_list(l.exe_dirs));
-        else
+        // As the shell reads them; in a plain tree also as they are written.
+        if (exe) {
+            ASSERT_TRUE(exe_line);
+            EXPECT_EQ(shell_reads(*exe_line), colon_list(l.exe_dirs));
+            if (tree_path_is_plain())
+                EXPECT_EQ(exe_line, colon_list(l.exe_dirs));
+        } else {
             EXPECT_FALSE(exe_line) << *exe_line;
-        if (lib && exe)
-            EXPECT_EQ(lib_line, colon_list(l.lib_dirs));
-        else if (lib)
-            EXPECT_EQ(lib_alone, strip_trailing_colons(colon_list(l.lib_dirs)));
-        else
+        }
+        if (lib && exe) {
+            ASSERT_TRUE(lib_line);
+            EXPECT_EQ(shell_reads("\"" + *lib_line + "\""), colon_list(l.lib_dirs));
+            if (tree_path_is_plain())
+                EXPECT_EQ(lib_line, colon_list(l.lib_dirs));
+        } else if (lib) {
+            ASSERT_TRUE(lib_alone);
+            EXPECT_EQ(shell_reads("\"" + *lib_alone + "\""),
+                      strip_trailing_colons(colon_list(l.lib_dirs)));
+            if (tree_path_is_plain())
+                EXPECT_EQ(lib_alone, strip_trailing_colons(colon_list(l.lib_dirs)));
+        } else {
             EXPECT_FALSE(lib_line || lib_alone);
+        }
         size_t exports = 0, strips = 0;
         for (const auto &line : lines) {
             exports += line == "    export PATH";
@@ -208,10 +247,10 @@ TEST(ScriptText, LauncherPrependsTheDirectoriesOfItsText)
     for (const auto &l : sk_launchers) {
         SCOPED_TRACE(l.name);
         std::vector<std::string> lines = split_lines(installed_script(l));
-        std::string exe = between(lines, "    PATH=", "$PATH").value_or("");
-        std::string lib = between(lines, "    PATH=\"", "$PATH\"").value_or("");
+        std::string exe = shell_reads(between(lines, "    PATH=", "$PATH").value_or(""));
+        std::string lib = shell_reads("\"" + between(lines, "    PATH=\"", "$PATH\"").value_or("") + "\"");
         if (auto alone = between(lines, "    PATH=\"", "${PATH:+:$PATH}\""))
-            lib = *alone + ":";
+            lib = shell_reads("\"" + *alone + "\"") + ":";
 
         env_map env = base_env();
         env["PATH"] = old;

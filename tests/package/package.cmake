@@ -1,0 +1,125 @@
+# cmake -DSTEP=install|cmake|make -DWORK=<scratch> [options] -P package.cmake
+#
+# The installed package, used as a project of someone else's would use it.
+#   install  -DTREE=<this build tree> -DTREE_KIND=native|windows
+#            cmake --install of the tree into a staging prefix, which is then
+#            moved to <scratch>/prefix (nothing may depend on where it was
+#            installed); the prefix must hold exactly the expected files.
+#   cmake    -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen> [-DTOOLCHAIN=<file name>]
+#            [-DEMULATOR=<runner>]: the CMake consumer, copied out of the
+#            source tree, configured against the prefix with find_package
+#            (cross-compiled when TOOLCHAIN names its toolchain file), built,
+#            and run.
+#   make     -DCONSUMERS=... -DEMULATOR=...: the Makefile consumer, copied
+#            likewise, built by make with the installed sk-launcher, and run.
+# Run: the program started directly from .libs must fail (its library is not
+# found), and through its launcher print the library's text and its
+# arguments and end with status 0.
+cmake_minimum_required(VERSION 3.20)
+set(prefix "${WORK}/prefix")
+
+# One child, waited for at most <seconds>; a child that takes longer is
+# killed and the step fails naming it. The limits, a sum of at most 60 s in
+# one step, stay below the suite's ctest timeout, so that the step that
+# hangs is the one reported.
+function(run what seconds)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DIR;STATUS;OUTPUT;ERROR" "COMMAND")
+  if(NOT arg_DIR)
+    set(arg_DIR "${WORK}")
+  endif()
+  file(MAKE_DIRECTORY "${arg_DIR}")
+  execute_process(COMMAND ${arg_COMMAND} WORKING_DIRECTORY "${arg_DIR}" TIMEOUT ${seconds}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc MATCHES "timeout")
+    message(FATAL_ERROR "${what}: no end within ${seconds} s, killed: ${arg_COMMAND}\n${out}${err}")
+  elseif(NOT rc MATCHES "^-?[0-9]+$")
+    message(FATAL_ERROR "${what}: ${rc}: ${arg_COMMAND}\n${out}${err}")
+  endif()
+  if(arg_STATUS)
+    set(${arg_STATUS} ${rc} PARENT_SCOPE)
+    set(${arg_OUTPUT} "${out}" PARENT_SCOPE)
+    set(${arg_ERROR} "${err}" PARENT_SCOPE)
+  elseif(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed with status ${rc}:\n${out}${err}")
+  endif()
+endfunction()
+
+# Copies the consumers to the scratch directory: they build out of the
+# source tree, as a project of its own would.
+function(copy_consumers dest)
+  file(REMOVE_RECURSE "${dest}")
+  file(COPY "${CONSUMERS}/" DESTINATION "${dest}")
+endfunction()
+
+# The program alone fails; its launcher starts it with its library found.
+function(check_runs bin_dir)
+  if(EMULATOR)
+    set(suffix .exe)
+  else()
+    set(suffix "")
+  endif()
+  run("the program alone" 10 COMMAND ${EMULATOR} "${bin_dir}/.libs/greeter.exe" a
+      STATUS alone OUTPUT out ERROR err)
+  if(alone EQUAL 0)
+    message(FATAL_ERROR "${bin_dir}/.libs/greeter.exe ran without its launcher:\n${out}")
+  endif()
+  run("the launcher" 10 COMMAND ${EMULATOR} "${bin_dir}/greeter${suffix}" "a b" "x\"y"
+      STATUS rc OUTPUT out ERROR err)
+  # A Windows program's text mode may end its lines with a carriage return.
+  string(REPLACE "\r\n" "\n" out "${out}")
+  set(expected "hello from libgreet\narg a b\narg x\"y\n")
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "${bin_dir}/greeter${suffix}: status ${rc}, output\n[${out}]\nexpected status 0 and\n[${expected}]\nstandard error:\n${err}")
+  endif()
+  message(STATUS "${bin_dir}: the program alone fails (status ${alone}), through its launcher it runs")
+endfunction()
+
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE "${WORK}/staging" "${prefix}" "${WORK}/default_template")
+  run("cmake --install" 10 COMMAND "${CMAKE_COMMAND}" --install "${TREE}" --prefix "${WORK}/staging")
+  file(RENAME "${WORK}/staging" "${prefix}")
+  set(expected
+      bin/sk-launcher
+      lib/cmake/StagekitLauncher/SkAddLauncher.cmake
+      lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
+      lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake)
+  if(TREE_KIND STREQUAL "windows")
+    list(APPEND expected bin/sk-launcher.exe lib/stagekit/sk-launcher-template-windows.exe)
+  else()
+    list(APPEND expected lib/stagekit/sk-launcher-template-native)
+  endif()
+  list(SORT expected)
+  file(GLOB_RECURSE got LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
+  list(SORT got)
+  if(NOT got STREQUAL expected)
+    message(FATAL_ERROR "the installed prefix holds\n  ${got}\nexpected\n  ${expected}")
+  endif()
+  # The installed command finds the installed template by itself.
+  if(TREE_KIND STREQUAL "windows")
+    set(platform --platform windows)
+  endif()
+  file(MAKE_DIRECTORY "${WORK}/default_template")
+  run("the installed sk-launcher" 10 COMMAND "${prefix}/bin/sk-launcher" --target x.exe ${platform}
+      -o "${WORK}/default_template/x")
+elseif(STEP STREQUAL "cmake")
+  set(src "${WORK}/cmake/src")
+  set(build "${WORK}/cmake/build")
+  copy_consumers("${src}")
+  file(REMOVE_RECURSE "${build}")
+  set(args -S "${src}/cmake-project" -B "${build}" -G "${GENERATOR}"
+      "-DCMAKE_PREFIX_PATH=${prefix}")
+  if(TOOLCHAIN)
+    list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${src}/cmake-project/${TOOLCHAIN}")
+  endif()
+  run("configuring the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" ${args})
+  run("building the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" --build "${build}")
+  check_runs("${build}/bin")
+elseif(STEP STREQUAL "make")
+  set(src "${WORK}/make/src")
+  copy_consumers("${src}")
+  run("building the Makefile consumer" 20 DIR "${src}/make-project"
+      COMMAND make "SK_LAUNCHER=${prefix}/bin/sk-launcher")
+  check_runs("${src}/make-project/build/bin")
+else()
+  message(FATAL_ERROR "STEP is install, cmake or make, not '${STEP}'")
+endif()
