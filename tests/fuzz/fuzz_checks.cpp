@@ -1,5 +1,7 @@
 #include "fuzz_checks.h"
 
+#include "platform/platform.h"
+
 #include "win_split.h"
 
 #include "launcher/launcher.h"
@@ -142,12 +144,10 @@ std::string check_quote_input(const uint8_t *data, size_t size)
     return err;
 }
 
-#ifdef _WIN32
 static bool ascii_letter(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-#endif
 
 // Runs drop_suffix on a copy of str and answers a mismatch with expected.
 static std::string check_drop(const std::string &str, const std::string &pat,
@@ -190,16 +190,17 @@ std::string check_paths_input(const uint8_t *data, size_t size)
         b = b.substr(0, b.find('\0'));
     }
 
-    // path_base: past the last '/'; on Windows also past a drive prefix (an
-    // ASCII letter and ':' as the first two bytes) and past the last '\'.
+    // path_base: past the last '/'; under the DOS rules (the Windows
+    // platform's, and the fuzz tree's) also past a drive prefix (an ASCII
+    // letter and ':' as the first two bytes) and past the last '\'.
     // Elsewhere both are ordinary bytes of a name.
-#ifdef _WIN32
-    size_t base = (a.size() >= 2 && ascii_letter((unsigned char)a[0]) && a[1] == ':') ? 2 : 0;
-    size_t sep = a.find_last_of("/\\");
-#else
     size_t base = 0;
     size_t sep = a.find_last_of('/');
-#endif
+    if (sk_dos_paths) {
+        if (a.size() >= 2 && ascii_letter((unsigned char)a[0]) && a[1] == ':')
+            base = 2;
+        sep = a.find_last_of("/\\");
+    }
     if (sep != std::string::npos && sep + 1 > base)
         base = sep + 1;
     const char *pb = path_base(a.c_str());
