@@ -1,30 +1,22 @@
 // The committed corpus and every case the fuzzing ever found, replayed
 // through the same checks in the ordinary trees.
 #include "fuzz_checks.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
-
-std::vector<uint8_t> read_file(const std::filesystem::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 void replay(const char *dir, std::string (*check)(const uint8_t *, size_t))
 {
     size_t count = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
-        std::vector<uint8_t> data = read_file(entry.path());
+        const std::string data = sk_test::read_file(entry.path().string());
         SCOPED_TRACE(entry.path().string());
-        EXPECT_EQ(check(data.data(), data.size()), "");
+        EXPECT_EQ(check(reinterpret_cast<const uint8_t *>(data.data()), data.size()), "");
         count++;
     }
     EXPECT_GT(count, 0u) << "no inputs in " << dir;

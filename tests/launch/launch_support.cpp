@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -69,14 +68,6 @@ std::string script_file(const std::string &name)
             return host_path(item.substr(name.size() + 1));
     ADD_FAILURE() << "no script file known for " << name;
     return "";
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void copy_to(const std::string &from, const std::string &to)

@@ -5,6 +5,8 @@
 #ifndef SK_TESTS_LAUNCH_SUPPORT_H
 #define SK_TESTS_LAUNCH_SUPPORT_H
 
+#include "test_files.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -35,7 +37,6 @@ std::string launcher_file(const std::string &name);
 std::string program_file(const std::string &name);
 std::string script_file(const std::string &name);
 
-std::string read_file(const std::string &path);
 // Copies a file, keeping its permissions; creates the target's directory.
 void copy_to(const std::string &from, const std::string &to);
 // An empty directory of the running test's own, emptied afresh on each call.

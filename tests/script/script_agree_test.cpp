@@ -19,17 +19,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a started program saw, for comparing two runs.
-std::string seen(const run_result &r)
+std::string seen(const child_result &r)
 {
     std::string s = "status " + std::to_string(r.status) + "\n";
     probe_report p;
     std::string why;
-    if (r.status != 0 || !parse_probe(r.out, p, why))
+    if (r.status != 0 || !sk_test::parse_report(r.out, &p, &why))
         return s;
     for (const auto &a : p.args)
         s += "arg " + a + "\n";
+    // An unset variable is absent from the report, so from this too.
     for (const auto &e : p.env)
-        s += "env " + e.first + (e.second ? "=" + *e.second : " unset") + "\n";
+        s += "env " + e.first + "=" + e.second + "\n";
     return s;
 }
 
@@ -48,7 +49,7 @@ copied copy_launcher(const std::string &work, const agree_launcher &l)
     c.script = dir + "/" + l.name + ".sh";
     fs::copy_file(l.launcher, c.launcher);
     fs::copy_file(l.program, dir + "/.libs/" + l.name + ".exe");
-    run_result dump = run_child({c.launcher, "--sk-dump-script"}, base_env());
+    child_result dump = run_argv({c.launcher, "--sk-dump-script"}, base_env());
     EXPECT_EQ(dump.status, 0) << dump.err;
     write_file(c.script, dump.out, 0755);
     return c;
@@ -85,8 +86,8 @@ TEST_P(LauncherAndScript, AgreeForEveryLauncher)
             std::vector<std::string> largv = {c.launcher}, sargv = {c.script};
             largv.insert(largv.end(), in.args.begin(), in.args.end());
             sargv.insert(sargv.end(), in.args.begin(), in.args.end());
-            run_result by_launcher = run_child(largv, env);
-            run_result by_script = run_child(shell_argv(shell, sargv), env);
+            child_result by_launcher = run_argv(largv, env);
+            child_result by_script = run_argv(shell_argv(shell, sargv), env);
             EXPECT_EQ(seen(by_script), seen(by_launcher)) << "script stderr: " << by_script.err;
         }
     }
@@ -112,7 +113,7 @@ TEST_P(LauncherAndScript, DirectoriesOfAnyPath)
             fs::create_directories(dir + "/.libs");
             fs::copy_file(sk_any_program, dir + "/.libs/sk_q.exe");
             const std::string launcher = dir + "/sk_q", script = dir + "/sk_q.sh";
-            run_result s = run_child({sk_stamp_tool, "--template", sk_stamp_template, "--target", "sk_q.exe",
+            child_result s = run_argv({sk_stamp_tool, "--template", sk_stamp_template, "--target", "sk_q.exe",
                                       "--exe-path-var", "PATH", "--exe-path-dir", std::string(d) + "/bin",
                                       "--lib-path-var", lib_var, "--lib-path-dir", std::string(d) + "/lib",
                                       "--script", script, "-o", launcher},
@@ -125,15 +126,15 @@ TEST_P(LauncherAndScript, DirectoriesOfAnyPath)
                                               : std::string(d) + "/bin:/usr/bin:/bin";
             for (const auto &argv : {std::vector<std::string>{launcher, "z"},
                                      shell_argv(shell, {script, "z"})}) {
-                run_result r = run_child(argv, env);
+                child_result r = run_argv(argv, env);
                 ASSERT_EQ(r.status, 0) << argv[0] << ": " << r.err;
                 EXPECT_EQ(r.err, "") << argv[0];
                 probe_report p;
                 std::string why;
-                ASSERT_TRUE(parse_probe(r.out, p, why)) << why;
-                EXPECT_EQ(p.env["PATH"], want_path) << argv[0];
+                ASSERT_TRUE(sk_test::parse_report(r.out, &p, &why)) << why;
+                EXPECT_EQ(env_value(p, "PATH"), want_path) << argv[0];
                 if (std::string(lib_var) != "PATH")
-                    EXPECT_EQ(p.env["LD_LIBRARY_PATH"], std::string(d) + "/lib") << argv[0];
+                    EXPECT_EQ(env_value(p, "LD_LIBRARY_PATH"), std::string(d) + "/lib") << argv[0];
             }
         }
     }

@@ -1,5 +1,5 @@
-// The suite's child runner kills a shell that does not end in time, with
-// all it started, and says so.
+// The start-up driver, as the suite uses it, kills a shell that does not
+// end in time, with all it started, and says so.
 #include "script_test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,15 @@ TEST(ScriptRunner, KillsAShellPastItsTimeLimit)
 {
     // The background sleep holds the output pipe: only killing the whole
     // group lets the runner return.
-    run_result r = run_child({"/bin/sh", "-c", "sleep 300 & sleep 300"}, base_env(), "", 500);
+    child_result r = run_argv({"/bin/sh", "-c", "sleep 300 & sleep 300"}, base_env(), "", 500);
     EXPECT_TRUE(r.timed_out);
     EXPECT_EQ(r.status, 128 + SIGKILL);
-    EXPECT_EQ(r.err, "\nrun_child: /bin/sh did not end within 500 ms; killed it and all it started\n");
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.error, "/bin/sh did not end within 0.5 s; the driver killed it and all it started");
+    EXPECT_EQ(r.err, "");
 
-    run_result quick = run_child({"/bin/sh", "-c", "exit 4"}, base_env(), "", 20000);
+    child_result quick = run_argv({"/bin/sh", "-c", "exit 4"}, base_env(), "", 20000);
     EXPECT_FALSE(quick.timed_out);
+    EXPECT_TRUE(quick.started) << quick.error;
     EXPECT_EQ(quick.status, 4);
 }

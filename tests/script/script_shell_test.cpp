@@ -63,17 +63,17 @@ protected:
             installed_script(l);
     }
 
-    run_result run(const std::vector<std::string> &args, const env_map &env = base_env(),
+    child_result run(const std::vector<std::string> &args, const env_map &env = base_env(),
                    const std::string &cwd = "")
     {
-        return run_child(shell_argv(GetParam(), args), env, cwd);
+        return run_argv(shell_argv(GetParam(), args), env, cwd);
     }
 
     // PATH as the shell itself sees it at start-up in this environment
     // (some shells supply a default, or a start-up file sets one).
     std::string path_seen_by_shell(const env_map &env)
     {
-        run_result r = run({"-c", "echo \"${PATH}\""}, env);
+        child_result r = run({"-c", "echo \"${PATH}\""}, env);
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out.empty() ? "" : r.out.substr(0, r.out.size() - 1);
     }
@@ -81,11 +81,11 @@ protected:
     // PATH as the shell hands it to a program it starts unchanged.
     std::optional<std::string> path_passed_by_shell(const launcher_info &l, const env_map &env)
     {
-        run_result r = run({"-c", "exec \"$0\"", program_path(l)}, env);
+        child_result r = run({"-c", "exec \"$0\"", program_path(l)}, env);
         probe_report p;
         std::string why;
-        EXPECT_TRUE(parse_probe(r.out, p, why)) << why << r.err;
-        return p.env["PATH"];
+        EXPECT_TRUE(sk_test::parse_report(r.out, &p, &why)) << why << r.err;
+        return env_value(p, "PATH");
     }
 
     // The PATH that a launcher's script gives its program.
@@ -104,7 +104,7 @@ protected:
     {
         env_map env = base_env();
         env["PATH"] = "";
-        run_result r = run({"-c", "printf x"}, env);
+        child_result r = run({"-c", "printf x"}, env);
         return r.status == 0 && r.out == "x";
     }
 };
@@ -142,14 +142,14 @@ std::string expected_trace(const launcher_info &l, const std::vector<std::string
 }
 
 // The run reached the launcher's program with exactly these arguments.
-void expect_program(const run_result &r, const launcher_info &l,
+void expect_program(const child_result &r, const launcher_info &l,
                     const std::vector<std::string> &forwarded, probe_report *report = nullptr,
                     bool exact_argv0 = true)
 {
     EXPECT_EQ(r.status, 0) << r.err;
     probe_report p;
     std::string why;
-    ASSERT_TRUE(parse_probe(r.out, p, why)) << why << "\nstdout: " << r.out << "\nstderr: " << r.err;
+    ASSERT_TRUE(sk_test::parse_report(r.out, &p, &why)) << why << "\nstdout: " << r.out << "\nstderr: " << r.err;
     EXPECT_EQ(p.name, l.name);
     ASSERT_FALSE(p.args.empty());
     if (exact_argv0)
@@ -157,8 +157,8 @@ void expect_program(const run_result &r, const launcher_info &l,
     else
         EXPECT_EQ(canonical(p.args[0]), canonical(program_path(l))) << p.args[0];
     EXPECT_EQ(std::vector<std::string>(p.args.begin() + 1, p.args.end()), forwarded);
-    EXPECT_EQ(p.env["BIN_SH"], std::optional<std::string>("xpg4"));
-    EXPECT_EQ(p.env["DUALCASE"], std::optional<std::string>("1"));
+    EXPECT_EQ(env_value(p, "BIN_SH"), std::optional<std::string>("xpg4"));
+    EXPECT_EQ(env_value(p, "DUALCASE"), std::optional<std::string>("1"));
     if (report)
         *report = p;
 }
@@ -218,7 +218,7 @@ TEST_P(ScriptUnderShell, ArgumentsAndOptions)
             SCOPED_TRACE(std::string(l.name) + ": " + c.what);
             std::vector<std::string> args{script_in_dir(l)};
             args.insert(args.end(), c.args.begin(), c.args.end());
-            run_result r = run(args);
+            child_result r = run(args);
             switch (c.result) {
             case program:
                 expect_program(r, l, c.forwarded);
@@ -246,7 +246,7 @@ TEST_P(ScriptUnderShell, ProgramStatusIsPassedOn)
             SCOPED_TRACE(std::string(l.name) + ": PROBE_EXIT=" + status);
             env_map env = base_env();
             env["PROBE_EXIT"] = status;
-            run_result r = run({script_in_dir(l), "a"}, env);
+            child_result r = run({script_in_dir(l), "a"}, env);
             EXPECT_EQ(r.status, atoi(status)) << r.err;
             EXPECT_NE(r.out.find("\nend\n"), std::string::npos);
         }
@@ -283,7 +283,7 @@ TEST_P(ScriptUnderShell, ProgramMissing)
             write_file(c.dir + "/" + name + ".sh", text, 0755);
             std::vector<std::string> args{c.start};
             args.insert(args.end(), c.args.begin(), c.args.end());
-            run_result r = run(args, base_env(), c.cwd);
+            child_result r = run(args, base_env(), c.cwd);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");
             std::string banner = c.args == std::vector<std::string>{"--sk-debug"}
@@ -310,7 +310,7 @@ TEST_P(ScriptUnderShell, ProgramThatCannotBeExecuted)
         const std::string dir = work + "/" + l.name;
         write_file(dir + "/" + l.name + ".sh", installed_script(l), 0755);
         write_file(dir + "/.libs/" + l.name + ".exe", "not a program\n", 0644);
-        run_result r = run({dir + "/" + l.name + ".sh", "a"});
+        child_result r = run({dir + "/" + l.name + ".sh", "a"});
         EXPECT_TRUE(r.status == 126 || r.status == 1) << r.status;
         EXPECT_EQ(r.out, "");
         // The shell's own message names the file; zsh writes bytes beyond
@@ -345,15 +345,15 @@ TEST_P(ScriptUnderShell, PathAfterTheBlock)
                 env["PATH"] = *c.old;
             else
                 env.erase("PATH");
-            run_result r = run({script_in_dir(l), "x"}, env);
+            child_result r = run({script_in_dir(l), "x"}, env);
             probe_report p;
             expect_program(r, l, {"x"}, &p);
             std::optional<std::string> want = expected_path(l, env);
-            EXPECT_EQ(p.env["PATH"], want);
-            if (p.env["PATH"] && (*l.exe_dirs || *l.lib_dirs)) {
+            EXPECT_EQ(env_value(p, "PATH"), want);
+            if (env_value(p, "PATH") && (*l.exe_dirs || *l.lib_dirs)) {
                 if (*l.exe_dirs)
-                    EXPECT_NE(p.env["PATH"]->back(), ':');
-                EXPECT_EQ(p.env["PATH"]->rfind(
+                    EXPECT_NE(env_value(p, "PATH")->back(), ':');
+                EXPECT_EQ(env_value(p, "PATH")->rfind(
                               strip_trailing_colons(colon_list(l.lib_dirs) + colon_list(l.exe_dirs)), 0), 0u);
             }
         }
@@ -412,7 +412,7 @@ TEST_P(ScriptUnderShell, FindsTheProgramFromWhereverItStarts)
             env_map env = base_env();
             for (const auto &kv : c.extra)
                 env[kv.first] = kv.second;
-            run_result r = run({c.start, "a b", ""}, env, c.cwd);
+            child_result r = run({c.start, "a b", ""}, env, c.cwd);
             expect_program(r, l, {"a b", ""}, nullptr, c.exact);
             EXPECT_EQ(r.err, "");
         }
@@ -512,7 +512,7 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
                 env[kv.first] = kv.second;
             std::vector<std::string> args{"-c", harness(c.assignments, in_dir), "harness"};
             args.insert(args.end(), c.args.begin(), c.args.end());
-            run_result r = run(args, env);
+            child_result r = run(args, env);
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.out, c.out);
             EXPECT_EQ(normalised_trace(l, r.err), c.err);

@@ -1,7 +1,10 @@
-// Helpers of the script suite: the launchers and shells under test, a
-// child runner that captures both output streams, and the probe's report.
+// Helpers of the script suite: the launchers and shells under test, and
+// the shared start-up driver and report parser in the suite's terms.
 #ifndef SK_SCRIPT_TEST_SUPPORT_H
 #define SK_SCRIPT_TEST_SUPPORT_H
+
+#include "launch_support.h"
+#include "run_child.h"
 
 #include <map>
 #include <ostream>
@@ -29,20 +32,18 @@ struct shell_info {
 // gtest names a parameter by this rather than by its bytes.
 void PrintTo(const shell_info &shell, std::ostream *os);
 
-struct run_result {
-    int status = -1;          // exit status, or 128 + signal
-    bool timed_out = false;   // killed at the time limit; err ends saying so
-    std::string out;
-    std::string err;
-};
+using sk_test::child_result;
+using sk_test::probe_report;
+using sk_test::read_file;
 
 // Environment of a child: the entries given, nothing inherited.
 using env_map = std::map<std::string, std::string>;
 
-// Past timeout_ms the child and all it started (its process group) are
-// killed, so a shell that hangs fails its test instead of holding the run.
-run_result run_child(const std::vector<std::string> &argv, const env_map &env,
-                     const std::string &cwd = "", int timeout_ms = 20000);
+// Starts argv[0] with argv and env through the tests' start-up driver,
+// which kills it with all it started past timeout_ms, so a shell that
+// hangs fails its test instead of holding the run.
+child_result run_argv(const std::vector<std::string> &argv, const env_map &env,
+                      const std::string &cwd = "", int timeout_ms = 20000);
 
 // argv of "shell [applet] args...".
 std::vector<std::string> shell_argv(const shell_info &shell, const std::vector<std::string> &args);
@@ -51,7 +52,6 @@ std::vector<std::string> shell_argv(const shell_info &shell, const std::vector<s
 env_map base_env();
 
 std::vector<std::string> split_lines(const std::string &text);
-std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &text, int mode = 0644);
 std::string dir_of(const std::string &path);
 bool is_regular_file(const std::string &path);
@@ -70,14 +70,8 @@ std::string script_in_dir(const launcher_info &l);
 std::string script_in_libs(const launcher_info &l);
 std::string program_path(const launcher_info &l);  // <dir>/.libs/<name>.exe
 
-// What demo/probe.c reports.
-struct probe_report {
-    std::string name;
-    std::vector<std::string> args;                      // argv[0] first
-    std::map<std::string, std::optional<std::string>> env;  // nullopt: unset
-};
-// Parses a complete report; false (with a reason) when the text is not one.
-bool parse_probe(const std::string &text, probe_report &report, std::string &why);
+// A variable of a program's report; nullopt when it was unset.
+std::optional<std::string> env_value(const probe_report &report, const std::string &name);
 
 // The directories of a list, each followed by ":", as the script writes them.
 std::string colon_list(const char *dirs_one_a_line);

@@ -45,7 +45,7 @@ std::optional<std::string> between(const std::vector<std::string> &lines, const 
 // the script writes it: what every shell of the suite reads there.
 std::string shell_reads(const std::string &rhs)
 {
-    run_result r = run_child({"/bin/sh", "-c", "v=" + rhs + "\nprintf '%s' \"$v\""}, base_env());
+    child_result r = run_argv({"/bin/sh", "-c", "v=" + rhs + "\nprintf '%s' \"$v\""}, base_env());
     EXPECT_EQ(r.status, 0) << rhs << "\n" << r.err;
     return r.out;
 }
@@ -67,7 +67,7 @@ TEST(ScriptText, DumpIsTheFilledFileByteForByte)
         const std::string &text = installed_script(l);
         EXPECT_FALSE(text.empty());
         // Wherever the option stands, and whatever follows it.
-        run_result late = run_child({l.launcher, "a", "b c", "--sk-dump-script", "--sk-bogus"}, base_env());
+        child_result late = run_argv({l.launcher, "a", "b c", "--sk-dump-script", "--sk-bogus"}, base_env());
         EXPECT_EQ(late.status, 0);
         EXPECT_EQ(late.err, "");
         EXPECT_TRUE(late.out == text) << "dump after ordinary arguments differs";
@@ -254,12 +254,12 @@ TEST(ScriptText, LauncherPrependsTheDirectoriesOfItsText)
 
         env_map env = base_env();
         env["PATH"] = old;
-        run_result r = run_child({l.launcher, "x"}, env);
+        child_result r = run_argv({l.launcher, "x"}, env);
         ASSERT_EQ(r.status, 0) << r.err;
         probe_report p;
         std::string why;
-        ASSERT_TRUE(parse_probe(r.out, p, why)) << why << "\n" << r.out;
-        EXPECT_EQ(p.env["PATH"], lib + exe + old);
+        ASSERT_TRUE(sk_test::parse_report(r.out, &p, &why)) << why << "\n" << r.out;
+        EXPECT_EQ(env_value(p, "PATH"), lib + exe + old);
     }
 }
 
@@ -269,11 +269,11 @@ TEST(ScriptText, RunsUnderItsInterpreterLine)
     for (const auto &l : sk_launchers) {
         SCOPED_TRACE(l.name);
         installed_script(l);
-        run_result r = run_child({script_in_dir(l), "a b", ""}, base_env());
+        child_result r = run_argv({script_in_dir(l), "a b", ""}, base_env());
         ASSERT_EQ(r.status, 0) << r.err;
         probe_report p;
         std::string why;
-        ASSERT_TRUE(parse_probe(r.out, p, why)) << why;
+        ASSERT_TRUE(sk_test::parse_report(r.out, &p, &why)) << why;
         EXPECT_EQ(p.args, (std::vector<std::string>{program_path(l), "a b", ""}));
     }
 }
