@@ -54,6 +54,87 @@ std::string joined(const std::vector<std::string> &lines)
     return s;
 }
 
+// The PATH that each launcher's script gives its program, for each old
+// value the rows hand it, written down from the launchers' declarations
+// (instances/CMakeLists.txt and tests/script/CMakeLists.txt): lib-path
+// directories first, then exe-path ones; the old value loses its trailing
+// colons after exe-path directories and stays as it was after lib-path
+// ones alone.
+struct path_after {
+    const char *launcher;
+    std::string ordinary;  // old PATH /usr/bin:/bin, as base_env() has it
+    std::string one_colon; // /usr/bin:/bin:
+    std::string colons;    // /usr/bin:/bin:::
+    std::string empty;     // an empty PATH
+    // What comes before a default that the shell itself puts in PATH (see
+    // shell_path); nullopt when the script leaves PATH as it is.
+    std::optional<std::string> before_default;
+};
+
+const std::vector<path_after> &path_rows()
+{
+    static const std::string L = std::string(sk_tree_dir) + "/src/libprobe/.libs",
+                             T = std::string(sk_tree_dir) + "/tests/script/lib/.libs";
+    static const std::string deliverable = L + ":" + L + ":/usr/local/lib:/usr/local/bin",
+                             many = T + ":" + L + ":/opt/sk-one/lib:" + T +
+                                    ":/opt/sk-one/bin:/opt/sk-two/sbin:" + L,
+                             exe = "/opt/sk-one/bin:" + L, lib = L + ":/opt/sk-one/lib";
+    static const std::vector<path_after> rows = {
+        {"probe_alder_mt", deliverable + ":/usr/bin:/bin", deliverable + ":/usr/bin:/bin",
+         deliverable + ":/usr/bin:/bin", deliverable, deliverable + ":"},
+        {"probe_alder", deliverable + ":/usr/bin:/bin", deliverable + ":/usr/bin:/bin",
+         deliverable + ":/usr/bin:/bin", deliverable, deliverable + ":"},
+        {"probe_birch_r", deliverable + ":/usr/bin:/bin", deliverable + ":/usr/bin:/bin",
+         deliverable + ":/usr/bin:/bin", deliverable, deliverable + ":"},
+        {"probe_cedar", "/usr/bin:/bin", "/usr/bin:/bin:", "/usr/bin:/bin:::", "", std::nullopt},
+        {"probe_t_bare", "/usr/bin:/bin", "/usr/bin:/bin:", "/usr/bin:/bin:::", "", std::nullopt},
+        {"probe_t_many", many + ":/usr/bin:/bin", many + ":/usr/bin:/bin", many + ":/usr/bin:/bin", many,
+         many + ":"},
+        {"probe_t_exe", exe + ":/usr/bin:/bin", exe + ":/usr/bin:/bin", exe + ":/usr/bin:/bin", exe, exe + ":"},
+        {"probe_t_lib", lib + ":/usr/bin:/bin", lib + ":/usr/bin:/bin:", lib + ":/usr/bin:/bin:::", lib,
+         lib + ":"},
+    };
+    return rows;
+}
+
+const path_after &path_row(const launcher_info &l)
+{
+    for (const auto &row : path_rows())
+        if (std::string(row.launcher) == l.name)
+            return row;
+    ADD_FAILURE() << "no PATH row for " << l.name;
+    return path_rows()[0];
+}
+
+// What each shell, as Debian builds it, does with PATH at start-up: the
+// default it takes when PATH is unset, and whether a program it starts
+// receives that default; and what /etc/zsh/zshenv puts in place of an
+// empty PATH (exported), which the other shells leave empty.
+struct shell_path {
+    const char *shell;
+    const char *unset_default;
+    std::optional<std::string> unset_passed;
+    const char *empty_becomes;
+};
+
+const shell_path shell_paths[] = {
+    {"dash", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", std::nullopt, ""},
+    {"bash", "/usr/local/bin:/usr/local/sbin:/usr/bin:/usr/sbin:/bin:/sbin:.", std::nullopt, ""},
+    {"zsh", "/bin:/usr/bin:/usr/ucb:/usr/local/bin", std::nullopt, "/usr/local/bin:/usr/bin:/bin:/usr/games"},
+    {"busybox sh", "/sbin:/usr/sbin:/bin:/usr/bin", std::string("/sbin:/usr/sbin:/bin:/usr/bin"), ""},
+    {"mksh", "/usr/bin:/bin", std::string("/usr/bin:/bin"), ""},
+    {"posh", "/bin:/usr/bin", std::string("/bin:/usr/bin"), ""},
+};
+
+const shell_path &shell_path_of(const shell_info &shell)
+{
+    for (const auto &row : shell_paths)
+        if (std::string(row.shell) == shell.name)
+            return row;
+    ADD_FAILURE() << "no PATH row for the shell " << shell.name;
+    return shell_paths[0];
+}
+
 class ScriptUnderShell : public ::testing::TestWithParam<shell_info> {
 protected:
     void SetUp() override
@@ -67,37 +148,6 @@ protected:
                    const std::string &cwd = "")
     {
         return run_argv(shell_argv(GetParam(), args), env, cwd);
-    }
-
-    // PATH as the shell itself sees it at start-up in this environment
-    // (some shells supply a default, or a start-up file sets one).
-    std::string path_seen_by_shell(const env_map &env)
-    {
-        child_result r = run({"-c", "echo \"${PATH}\""}, env);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out.empty() ? "" : r.out.substr(0, r.out.size() - 1);
-    }
-
-    // PATH as the shell hands it to a program it starts unchanged.
-    std::optional<std::string> path_passed_by_shell(const launcher_info &l, const env_map &env)
-    {
-        child_result r = run({"-c", "exec \"$0\"", program_path(l)}, env);
-        probe_report p;
-        std::string why;
-        EXPECT_TRUE(sk_test::parse_report(r.out, &p, &why)) << why << r.err;
-        return env_value(p, "PATH");
-    }
-
-    // The PATH that a launcher's script gives its program.
-    std::optional<std::string> expected_path(const launcher_info &l, const env_map &env)
-    {
-        if (!*l.exe_dirs && !*l.lib_dirs)
-            return path_passed_by_shell(l, env);
-        const std::string seen = path_seen_by_shell(env);
-        // Alone, the lib-path directories leave the old value as it was.
-        if (!*l.exe_dirs)
-            return strip_trailing_colons(colon_list(l.lib_dirs)) + (seen.empty() ? "" : ":" + seen);
-        return strip_trailing_colons(colon_list(l.lib_dirs) + colon_list(l.exe_dirs) + seen);
     }
 
     bool has_printf_builtin()
@@ -322,40 +372,60 @@ TEST_P(ScriptUnderShell, ProgramThatCannotBeExecuted)
 
 TEST_P(ScriptUnderShell, PathAfterTheBlock)
 {
+    enum old_path { ordinary, one_colon, colons, unset, empty };
     struct path_case {
         const char *what;
-        std::optional<std::string> old;
+        old_path old;
         bool needs_printf_builtin;  // nothing else finds printf when PATH is empty
     };
     const path_case cases[] = {
-        {"ordinary", std::string("/usr/bin:/bin"), false},
-        {"one colon at the end", std::string("/usr/bin:/bin:"), false},
-        {"colons at the end", std::string("/usr/bin:/bin:::"), false},
-        {"unset", std::nullopt, false},
-        {"empty", std::string(""), true},
+        {"ordinary", ordinary, false},
+        {"one colon at the end", one_colon, false},
+        {"colons at the end", colons, false},
+        {"unset", unset, false},
+        {"empty", empty, true},
     };
     const bool printf_builtin = has_printf_builtin();
+    const shell_path &shell = shell_path_of(GetParam());
     for (const auto &l : sk_launchers) {
+        const path_after &row = path_row(l);
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(l.name) + ": PATH " + c.what);
             if (c.needs_printf_builtin && !printf_builtin)
                 continue;
             env_map env = base_env();
-            if (c.old)
-                env["PATH"] = *c.old;
-            else
+            std::optional<std::string> want;
+            // A default of the shell's own stands where the old value was.
+            auto after_default = [&](const std::string &value, const std::optional<std::string> &passed) {
+                return row.before_default ? std::optional<std::string>(*row.before_default + value) : passed;
+            };
+            switch (c.old) {
+            case ordinary:
+                env["PATH"] = "/usr/bin:/bin";
+                want = row.ordinary;
+                break;
+            case one_colon:
+                env["PATH"] = "/usr/bin:/bin:";
+                want = row.one_colon;
+                break;
+            case colons:
+                env["PATH"] = "/usr/bin:/bin:::";
+                want = row.colons;
+                break;
+            case unset:
                 env.erase("PATH");
+                want = after_default(shell.unset_default, shell.unset_passed);
+                break;
+            case empty:
+                env["PATH"] = "";
+                want = *shell.empty_becomes ? after_default(shell.empty_becomes, std::string(shell.empty_becomes))
+                                            : std::optional<std::string>(row.empty);
+                break;
+            }
             child_result r = run({script_in_dir(l), "x"}, env);
             probe_report p;
             expect_program(r, l, {"x"}, &p);
-            std::optional<std::string> want = expected_path(l, env);
             EXPECT_EQ(env_value(p, "PATH"), want);
-            if (env_value(p, "PATH") && (*l.exe_dirs || *l.lib_dirs)) {
-                if (*l.exe_dirs)
-                    EXPECT_NE(env_value(p, "PATH")->back(), ':');
-                EXPECT_EQ(env_value(p, "PATH")->rfind(
-                              strip_trailing_colons(colon_list(l.lib_dirs) + colon_list(l.exe_dirs)), 0), 0u);
-            }
         }
     }
 }
@@ -454,9 +524,8 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
         std::string deps;
         for (const auto &d : lines_of(l.deps))
             deps += " " + d;
-        const std::string old = path_seen_by_shell(base_env());
-        const std::string full_path =
-            *l.exe_dirs || *l.lib_dirs ? *expected_path(l, base_env()) : old;
+        const std::string old = "/usr/bin:/bin";  // base_env()'s
+        const std::string full_path = path_row(l).ordinary;
         const std::string w = work + "/" + name;
         link(in_dir, w + "/link");
         write_file(w + "/alone/" + name + ".sh", installed_script(l), 0755);

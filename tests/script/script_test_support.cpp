@@ -163,18 +163,3 @@ std::vector<std::string> lines_of(const char *one_a_line)
 {
     return split_lines(one_a_line);
 }
-
-std::string colon_list(const char *dirs_one_a_line)
-{
-    std::string s;
-    for (const auto &d : lines_of(dirs_one_a_line))
-        s += d + ":";
-    return s;
-}
-
-std::string strip_trailing_colons(std::string s)
-{
-    while (!s.empty() && s.back() == ':')
-        s.pop_back();
-    return s;
-}

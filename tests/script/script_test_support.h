@@ -18,8 +18,12 @@ struct launcher_info {
     const char *script_file;  // the filled text that the build wrote
     const char *dir;          // the launchers' directory, holding .libs
     int lines;                // expected line count of the text
-    const char *exe_dirs;     // expected directories, one a line
-    const char *lib_dirs;
+    // The text in front of the old PATH in the script's assignments, as
+    // "PATH=<exe_line>$PATH" and "PATH=\"<lib_line>$PATH\"" (with only
+    // lib-path directories, "PATH=\"<lib_line>${PATH:+:$PATH}\""); empty
+    // when there is no such assignment.
+    const char *exe_line;
+    const char *lib_line;
     const char *deps;         // expected dependency entries, one a line
 };
 
@@ -73,9 +77,6 @@ std::string program_path(const launcher_info &l);  // <dir>/.libs/<name>.exe
 // A variable of a program's report; nullopt when it was unset.
 std::optional<std::string> env_value(const probe_report &report, const std::string &name);
 
-// The directories of a list, each followed by ":", as the script writes them.
-std::string colon_list(const char *dirs_one_a_line);
 std::vector<std::string> lines_of(const char *one_a_line);
-std::string strip_trailing_colons(std::string s);
 
 #endif

@@ -178,7 +178,7 @@ TEST(ScriptText, ParametersOfEachLauncher)
     for (const auto &l : sk_launchers) {
         SCOPED_TRACE(l.name);
         std::vector<std::string> lines = split_lines(installed_script(l));
-        const bool exe = *l.exe_dirs, lib = *l.lib_dirs;
+        const bool exe = *l.exe_line, lib = *l.lib_line;
 
         std::string deps;
         for (const auto &d : lines_of(l.deps)) {
@@ -202,23 +202,22 @@ TEST(ScriptText, ParametersOfEachLauncher)
         // As the shell reads them; in a plain tree also as they are written.
         if (exe) {
             ASSERT_TRUE(exe_line);
-            EXPECT_EQ(shell_reads(*exe_line), colon_list(l.exe_dirs));
+            EXPECT_EQ(shell_reads(*exe_line), l.exe_line);
             if (tree_path_is_plain())
-                EXPECT_EQ(exe_line, colon_list(l.exe_dirs));
+                EXPECT_EQ(exe_line, l.exe_line);
         } else {
             EXPECT_FALSE(exe_line) << *exe_line;
         }
         if (lib && exe) {
             ASSERT_TRUE(lib_line);
-            EXPECT_EQ(shell_reads("\"" + *lib_line + "\""), colon_list(l.lib_dirs));
+            EXPECT_EQ(shell_reads("\"" + *lib_line + "\""), l.lib_line);
             if (tree_path_is_plain())
-                EXPECT_EQ(lib_line, colon_list(l.lib_dirs));
+                EXPECT_EQ(lib_line, l.lib_line);
         } else if (lib) {
             ASSERT_TRUE(lib_alone);
-            EXPECT_EQ(shell_reads("\"" + *lib_alone + "\""),
-                      strip_trailing_colons(colon_list(l.lib_dirs)));
+            EXPECT_EQ(shell_reads("\"" + *lib_alone + "\""), l.lib_line);
             if (tree_path_is_plain())
-                EXPECT_EQ(lib_alone, strip_trailing_colons(colon_list(l.lib_dirs)));
+                EXPECT_EQ(lib_alone, l.lib_line);
         } else {
             EXPECT_FALSE(lib_line || lib_alone);
         }
@@ -232,10 +231,15 @@ TEST(ScriptText, ParametersOfEachLauncher)
 
         // Every directory is absolute and, in the deliverables' library
         // output directory, holds the library.
-        for (const auto &d : lines_of(l.exe_dirs))
-            EXPECT_EQ(d.rfind("/", 0), 0u) << d;
-        for (const auto &d : lines_of(l.lib_dirs))
-            EXPECT_EQ(d.rfind("/", 0), 0u) << d;
+        for (const char *list : {l.exe_line, l.lib_line}) {
+            std::string dirs = list;
+            for (size_t at = 0; at < dirs.size();) {
+                size_t colon = dirs.find(':', at);
+                colon = colon == std::string::npos ? dirs.size() : colon;
+                EXPECT_EQ(dirs.compare(at, 1, "/"), 0) << dirs.substr(at, colon - at);
+                at = colon + 1;
+            }
+        }
     }
 }
 
