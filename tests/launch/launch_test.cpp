@@ -369,6 +369,52 @@ TEST(Launch, SearchPathAndShellVariables)
     }
 }
 
+// Where each note of the trace is written: the source file and the start
+// of its format text there.
+struct call_site {
+    const char *message_start, *file;
+};
+const call_site trace_call_sites[] = {
+    {"stagekit wrapper (Velk stagekit) ", "launcher/main.cpp"},
+    {"(main) argv[0]: ", "launcher/main.cpp"},
+    {"(main) program_name: ", "launcher/main.cpp"},
+    {"(find_executable): ", "locate/locate.cpp"},
+    {"(check_executable): ", "locate/locate.cpp"},
+    {"(main) found exe (before symlink chase) at: ", "launcher/main.cpp"},
+    {"(main) found exe (after symlink chase) at: ", "launcher/main.cpp"},
+    {"(main) stagekit target name: ", "launcher/main.cpp"},
+    {"(sk_setenv) setting ", "locate/locate.cpp"},
+    {"(sk_update_exe_path) modifying ", "locate/locate.cpp"},
+    {"(sk_update_lib_path) modifying ", "locate/locate.cpp"},
+    {"(main) sk_argv_zero: ", "launcher/main.cpp"},
+    {"(main) newargz[", "launcher/main.cpp"},
+};
+
+// The line number that the call printing `message` passes: the line of the
+// __LINE__ nearest above (or on) the line of its format text in the source
+// file, read afresh; 0 when no call site is known or found.
+int source_line_of(const std::string &message)
+{
+    for (const call_site &site : trace_call_sites) {
+        if (message.compare(0, strlen(site.message_start), site.message_start) != 0)
+            continue;
+        const std::string text = read_file(host_path(std::string(SK_TEST_SOURCE_DIR "/") + site.file));
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(text.substr(start, nl - start));
+        for (size_t i = 0; i < lines.size(); i++) {
+            if (lines[i].find(std::string("\"") + site.message_start) == std::string::npos)
+                continue;
+            for (size_t j = i + 1; j-- > 0 && j + 3 > i;)
+                if (lines[j].find("__LINE__") != std::string::npos)
+                    return (int)j + 1;
+        }
+        return 0;
+    }
+    return 0;
+}
+
 // Under --sk-debug every stage shows, on standard error only, each line
 // carrying program_name, the launcher's source_tag and a line number.
 TEST(Launch, DebugTrace)
@@ -416,7 +462,7 @@ TEST(Launch, DebugTrace)
         std::set<int> main_lines;
         size_t main_notes = 0;
         for (const diag &x : d) {
-            EXPECT_GT(x.line, 0);
+            EXPECT_EQ(x.line, source_line_of(x.message)) << x.message;
             if (x.message.compare(0, 7, "(main) ") == 0 &&
                 x.message.compare(0, 15, "(main) newargz[") != 0) {
                 main_lines.insert(x.line);

@@ -109,21 +109,29 @@ const path_after &path_row(const launcher_info &l)
 // What each shell, as Debian builds it, does with PATH at start-up: the
 // default it takes when PATH is unset, and whether a program it starts
 // receives that default; and what /etc/zsh/zshenv puts in place of an
-// empty PATH (exported), which the other shells leave empty.
+// empty PATH (exported), which the other shells leave empty. With PATH
+// empty the script's "ls -ld" on line 150 is not found, and the shell says
+// so after the script's name (the name is no link, so the script goes on);
+// mksh and posh have no printf of their own, so that row does not run there.
 struct shell_path {
     const char *shell;
     const char *unset_default;
     std::optional<std::string> unset_passed;
     const char *empty_becomes;
+    const char *empty_err;  // after the script's name; "": nothing at all
 };
 
 const shell_path shell_paths[] = {
-    {"dash", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", std::nullopt, ""},
-    {"bash", "/usr/local/bin:/usr/local/sbin:/usr/bin:/usr/sbin:/bin:/sbin:.", std::nullopt, ""},
-    {"zsh", "/bin:/usr/bin:/usr/ucb:/usr/local/bin", std::nullopt, "/usr/local/bin:/usr/bin:/bin:/usr/games"},
-    {"busybox sh", "/sbin:/usr/sbin:/bin:/usr/bin", std::string("/sbin:/usr/sbin:/bin:/usr/bin"), ""},
-    {"mksh", "/usr/bin:/bin", std::string("/usr/bin:/bin"), ""},
-    {"posh", "/bin:/usr/bin", std::string("/bin:/usr/bin"), ""},
+    {"dash", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", std::nullopt, "",
+     ": 150: ls: not found\n"},
+    {"bash", "/usr/local/bin:/usr/local/sbin:/usr/bin:/usr/sbin:/bin:/sbin:.", std::nullopt, "",
+     ": line 150: ls: No such file or directory\n"},
+    {"zsh", "/bin:/usr/bin:/usr/ucb:/usr/local/bin", std::nullopt, "/usr/local/bin:/usr/bin:/bin:/usr/games",
+     ""},
+    {"busybox sh", "/sbin:/usr/sbin:/bin:/usr/bin", std::string("/sbin:/usr/sbin:/bin:/usr/bin"), "",
+     ": line 150: ls: not found\n"},
+    {"mksh", "/usr/bin:/bin", std::string("/usr/bin:/bin"), "", ""},
+    {"posh", "/bin:/usr/bin", std::string("/bin:/usr/bin"), "", ""},
 };
 
 const shell_path &shell_path_of(const shell_info &shell)
@@ -299,6 +307,7 @@ TEST_P(ScriptUnderShell, ProgramStatusIsPassedOn)
             child_result r = run({script_in_dir(l), "a"}, env);
             EXPECT_EQ(r.status, atoi(status)) << r.err;
             EXPECT_NE(r.out.find("\nend\n"), std::string::npos);
+            EXPECT_EQ(r.err, "");
         }
     }
 }
@@ -426,6 +435,8 @@ TEST_P(ScriptUnderShell, PathAfterTheBlock)
             probe_report p;
             expect_program(r, l, {"x"}, &p);
             EXPECT_EQ(env_value(p, "PATH"), want);
+            const bool complains = c.old == empty && *shell.empty_err;
+            EXPECT_EQ(r.err, complains ? script_in_dir(l) + shell.empty_err : "");
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,22 @@ bool tree_path_is_plain()
         if (!isalnum((unsigned char)*p) && !strchr("/._-+,@%", *p))
             return false;
     return true;
+}
+
+std::vector<std::string> split_on(const std::string &text, char sep)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(sep, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
 }
 
 TEST(ScriptText, DumpIsTheFilledFileByteForByte)
@@ -180,18 +197,22 @@ TEST(ScriptText, ParametersOfEachLauncher)
         std::vector<std::string> lines = split_lines(installed_script(l));
         const bool exe = *l.exe_line, lib = *l.lib_line;
 
+        // The deliverables that depend on anything depend on the demo
+        // library's description, named by a path that leads to the very
+        // file the build wrote; every entry names a file of the tree.
+        const bool deliverable = std::string(l.dir) == std::string(sk_tree_dir) + "/demo/bin";
         std::string deps;
-        for (const auto &d : lines_of(l.deps)) {
+        for (const auto &d : lines_of(l.deps))
             deps += " " + d;
-            EXPECT_TRUE(is_regular_file(std::string(l.dir) + "/" + d)) << d << " is no file of the tree";
-        }
-        EXPECT_EQ(between(lines, "  notinst_deplibs='", "'"), deps);
-
-        // The four deliverables depend on the demo library, by the path
-        // that the build really wrote.
-        if (std::string(l.dir) == std::string(sk_tree_dir) + "/demo/bin" && *l.deps) {
-            EXPECT_EQ(std::string(l.deps).rfind("../../src/", 0), 0u);
-            EXPECT_TRUE(is_regular_file(std::string(sk_tree_dir) + "/src/libprobe/libprobe.skl"));
+        const auto deplibs = between(lines, "  notinst_deplibs='", "'");
+        EXPECT_EQ(deplibs, deps);
+        for (const auto &d : split_on(deplibs.value_or(""), ' ')) {
+            if (d.empty())
+                continue;
+            const std::string file = std::string(l.dir) + "/" + d;
+            EXPECT_TRUE(is_regular_file(file)) << d << " is no file of the tree";
+            if (deliverable)
+                EXPECT_TRUE(same_file(file, std::string(sk_tree_dir) + "/src/libprobe/libprobe.skl")) << d;
         }
 
         auto exe_line = between(lines, "    PATH=", "$PATH");
@@ -229,15 +250,19 @@ TEST(ScriptText, ParametersOfEachLauncher)
         EXPECT_EQ(exports, exe || lib ? 1u : 0u);
         EXPECT_EQ(strips, exe ? 1u : 0u);
 
-        // Every directory is absolute and, in the deliverables' library
-        // output directory, holds the library.
-        for (const char *list : {l.exe_line, l.lib_line}) {
-            std::string dirs = list;
-            for (size_t at = 0; at < dirs.size();) {
-                size_t colon = dirs.find(':', at);
-                colon = colon == std::string::npos ? dirs.size() : colon;
-                EXPECT_EQ(dirs.compare(at, 1, "/"), 0) << dirs.substr(at, colon - at);
-                at = colon + 1;
+        // Every directory of the text is absolute, and the deliverables'
+        // lib-path directory is the one that holds the library.
+        const std::pair<std::string, bool> lists[] = {
+            {exe_line ? shell_reads(*exe_line) : "", false},
+            {lib_line ? shell_reads("\"" + *lib_line + "\"") : "", true},
+            {lib_alone ? shell_reads("\"" + *lib_alone + "\"") : "", true}};
+        for (const auto &list : lists) {
+            for (const auto &d : split_on(list.first, ':')) {
+                if (d.empty())
+                    continue;
+                EXPECT_EQ(d.rfind("/", 0), 0u) << d;
+                if (deliverable && list.second)
+                    EXPECT_TRUE(is_regular_file(d + "/libprobe.so")) << d << " holds no libprobe.so";
             }
         }
     }
