@@ -33,8 +33,9 @@ set(SK_TIMEOUT_package 90)
 # sk_add_gtest(<target> LABEL <label>... SOURCES <file>... [LIBS <lib>...]
 #              [TIMEOUT <seconds>])
 # A GoogleTest executable whose tests are discovered when ctest runs (so
-# discovery works under the emulator too), labelled for the suite and given
-# its timeout.
+# discovery works under the emulator too), labelled for the suite, given
+# its timeout, and run before the delivered tree is checked
+# (tests/CMakeLists.txt).
 function(sk_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LABEL;SOURCES;LIBS")
   # The first label names the suite, whose timeout applies unless the
@@ -53,5 +54,6 @@ function(sk_add_gtest target)
     target_link_options(${target} PRIVATE -static)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${arg_LABEL}" TIMEOUT ${timeout})
+      PROPERTIES LABELS "${arg_LABEL}" TIMEOUT ${timeout}
+                 FIXTURES_REQUIRED sk_delivered_tree)
 endfunction()

@@ -447,7 +447,7 @@ TEST_P(ScriptUnderShell, FindsTheProgramFromWhereverItStarts)
     for (const auto &l : sk_launchers) {
         const std::string name = l.name, w = work + "/" + name;
         const std::string in_dir = script_in_dir(l), in_libs = script_in_libs(l);
-        const std::string rel_dir = relative(l.dir, sk_tree_dir);
+        const std::string rel_dir = relative(run_dir(l), sk_tree_dir);
 
         // a/l1 -> ../b/l2 -> l3 -> (absolute) c/l4 -> (relative) the script.
         link("../b/l2", w + "/a/l1");
@@ -458,7 +458,7 @@ TEST_P(ScriptUnderShell, FindsTheProgramFromWhereverItStarts)
         link(in_libs, w + "/d/abs");
         link(relative(in_libs, w + "/d"), w + "/d/rel");
         // A symbolic link to the launchers' directory itself.
-        link(l.dir, w + "/e/bin");
+        link(run_dir(l), w + "/e/bin");
         // A decoy that a cd through CDPATH would land in.
         std::filesystem::create_directories(w + "/decoy/" + rel_dir + "/.libs");
 
@@ -471,13 +471,13 @@ TEST_P(ScriptUnderShell, FindsTheProgramFromWhereverItStarts)
         const std::vector<where_case> cases = {
             {"the build directory, absolute", in_dir, "", true, {}},
             {".libs, absolute", in_libs, "", true, {}},
-            {"a name without a slash", name + ".sh", l.dir, true, {}},
-            {"./name", "./" + name + ".sh", l.dir, true, {}},
-            {".libs/name", ".libs/" + name + ".sh", l.dir, true, {}},
-            {"./.libs/name", "./.libs/" + name + ".sh", l.dir, true, {}},
-            {"a name in .libs as the current directory", name + ".sh", std::string(l.dir) + "/.libs", true, {}},
-            {"../name from .libs", "../" + name + ".sh", std::string(l.dir) + "/.libs", true, {}},
-            {"a path through .libs/..", std::string(l.dir) + "/.libs/../" + name + ".sh", "", true, {}},
+            {"a name without a slash", name + ".sh", run_dir(l), true, {}},
+            {"./name", "./" + name + ".sh", run_dir(l), true, {}},
+            {".libs/name", ".libs/" + name + ".sh", run_dir(l), true, {}},
+            {"./.libs/name", "./.libs/" + name + ".sh", run_dir(l), true, {}},
+            {"a name in .libs as the current directory", name + ".sh", run_dir(l) + "/.libs", true, {}},
+            {"../name from .libs", "../" + name + ".sh", run_dir(l) + "/.libs", true, {}},
+            {"a path through .libs/..", run_dir(l) + "/.libs/../" + name + ".sh", "", true, {}},
             {"relative to the tree", rel_dir + "/" + name + ".sh", sk_tree_dir, true, {}},
             {"relative to the tree with CDPATH set", rel_dir + "/" + name + ".sh", sk_tree_dir, true,
              {{"CDPATH", w + "/decoy"}}},
@@ -550,7 +550,7 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
         };
         const std::string installed = read_back("2.4.2", deps, "(unset)", "(unset)", "(unset)", old);
         const std::string executed =
-            read_back("(unset)", "(unset)", name + ".exe", std::string(l.dir) + "/.libs", "", full_path);
+            read_back("(unset)", "(unset)", name + ".exe", run_dir(l) + "/.libs", "", full_path);
 
         struct mode_case {
             const char *what;
@@ -575,7 +575,7 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
             {"execute mode through a link", {execute, "file=" + shq(w + "/link"), echo}, {}, {}, 0, executed,
              ""},
             {"execute mode with --sk-debug", {execute, "file=" + shq(in_dir), echo}, {"a", "--sk-debug"}, {}, 0,
-             read_back("(unset)", "(unset)", name + ".exe", std::string(l.dir) + "/.libs", "1", full_path),
+             read_back("(unset)", "(unset)", name + ".exe", run_dir(l) + "/.libs", "1", full_path),
              prefix + "stagekit wrapper (Velk stagekit) 2.4.2\n"},
             {"execute mode, unknown option", {execute, "file=" + shq(in_dir), echo}, {"--sk-nope"}, {}, 1,
              "at exit PATH=" + old + "\n", "Unrecognized --sk- option: '--sk-nope'\n"},

@@ -120,19 +120,24 @@ const launcher_info &find_launcher(const std::string &name)
     return sk_launchers[0];
 }
 
+std::string run_dir(const launcher_info &l)
+{
+    return std::string(sk_work_dir) + "/installed/" + l.name;
+}
+
 std::string script_in_dir(const launcher_info &l)
 {
-    return std::string(l.dir) + "/" + l.name + ".sh";
+    return run_dir(l) + "/" + l.name + ".sh";
 }
 
 std::string script_in_libs(const launcher_info &l)
 {
-    return std::string(l.dir) + "/.libs/" + l.name + ".sh";
+    return run_dir(l) + "/.libs/" + l.name + ".sh";
 }
 
 std::string program_path(const launcher_info &l)
 {
-    return std::string(l.dir) + "/.libs/" + l.name + ".exe";
+    return run_dir(l) + "/.libs/" + l.name + ".exe";
 }
 
 const std::string &installed_script(const launcher_info &l)
@@ -146,6 +151,10 @@ const std::string &installed_script(const launcher_info &l)
     child_result dump = run_argv({l.launcher, "--sk-dump-script"}, base_env());
     EXPECT_EQ(dump.status, 0) << l.name << " --sk-dump-script: " << dump.err;
     EXPECT_EQ(dump.out, read_file(l.script_file)) << l.name << ": dump differs from " << l.script_file;
+    // A fresh copy each time, so that a program built again is the one run.
+    const std::string program = read_file(std::string(l.dir) + "/.libs/" + l.name + ".exe");
+    EXPECT_FALSE(program.empty()) << l.name << ": no program in " << l.dir << "/.libs";
+    write_file(program_path(l), program, 0755);
     write_file(script_in_dir(l), dump.out, 0755);
     write_file(script_in_libs(l), dump.out, 0755);
     return done.emplace(l.name, dump.out).first->second;

@@ -16,7 +16,7 @@ struct launcher_info {
     const char *name;         // program name, without ".exe"
     const char *launcher;     // the native launcher
     const char *script_file;  // the filled text that the build wrote
-    const char *dir;          // the launchers' directory, holding .libs
+    const char *dir;          // the launcher's directory in the build, holding .libs
     int lines;                // expected line count of the text
     // The text in front of the old PATH in the script's assignments, as
     // "PATH=<exe_line>$PATH" and "PATH=\"<lib_line>$PATH\"" (with only
@@ -67,12 +67,15 @@ std::string fresh_work_dir();
 const launcher_info &find_launcher(const std::string &name);
 
 // The launcher's text as the launcher dumps it, written (once per process,
-// atomically, since tests run in parallel) as <dir>/<name>.sh and as
-// <dir>/.libs/<name>.sh. Returns the text.
+// atomically, since tests run in parallel) as <run>/<name>.sh and as
+// <run>/.libs/<name>.sh beside a copy of the program, <run>/.libs/<name>.exe,
+// where <run> is the suite's own directory for the launcher: the build's
+// directories hold only what the build puts there. Returns the text.
 const std::string &installed_script(const launcher_info &l);
+std::string run_dir(const launcher_info &l);
 std::string script_in_dir(const launcher_info &l);
 std::string script_in_libs(const launcher_info &l);
-std::string program_path(const launcher_info &l);  // <dir>/.libs/<name>.exe
+std::string program_path(const launcher_info &l);  // <run>/.libs/<name>.exe
 
 // A variable of a program's report; nullopt when it was unset.
 std::optional<std::string> env_value(const probe_report &report, const std::string &name);
