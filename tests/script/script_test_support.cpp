@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,13 @@ env_map base_env()
     // or ksh setup takes part.
     static const std::string home = std::string(sk_work_dir) + "/home";
     std::filesystem::create_directories(home);
-    return {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"LC_ALL", "C"}};
+    env_map env = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"LC_ALL", "C"}};
+    // In the sanitizer tree a launcher's report must reach the log files
+    // that test.sh names there, whatever the child's status tells its test.
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char *value = getenv(name))
+            env[name] = value;
+    return env;
 }
 
 std::vector<std::string> split_lines(const std::string &text)
