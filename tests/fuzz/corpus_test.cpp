@@ -16,6 +16,8 @@ void replay(const char *dir, std::string (*check)(const uint8_t *, size_t))
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         const std::string data = sk_test::read_file(entry.path().string());
         SCOPED_TRACE(entry.path().string());
+        // An input that could not be read would pass as an empty one.
+        ASSERT_EQ(data.size(), std::filesystem::file_size(entry.path()));
         EXPECT_EQ(check(reinterpret_cast<const uint8_t *>(data.data()), data.size()), "");
         count++;
     }
