@@ -8,6 +8,7 @@
 #ifndef SK_TESTS_RUN_CHILD_H
 #define SK_TESTS_RUN_CHILD_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct child_request {
     // Windows: its job), so one that hangs fails its test rather than
     // holding the whole run.
     int timeout_ms = 20000;
+    // POSIX: called once, with the child's process id, as soon as its
+    // standard output holds a whole line "end" (a demo program's report is
+    // complete and the program still runs): to signal it, or look at it.
+    std::function<void(long pid)> on_report;
 };
 
 struct child_result {
@@ -52,6 +57,10 @@ struct child_result {
     std::string error;
     int status = -1;      // exit status; POSIX: 128 + signal for a killed child
     int signal = 0;       // POSIX: the signal that ended the child, else 0
+    long pid = -1;        // POSIX: the child's process id, leader of its own group
+    bool exited = false;  // POSIX: it ended by exit (WIFEXITED), status is its own
+    bool signaled = false; // POSIX: a signal ended it (WIFSIGNALED), see signal
+    bool group_left = false; // POSIX: a process of its group outlived it (then killed)
     std::string out;      // standard output bytes (out_target::capture only)
     std::string err;      // standard error bytes, always captured
 };

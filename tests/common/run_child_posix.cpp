@@ -40,10 +40,18 @@ long long now_ms()
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Reads both pipes to their ends, whichever has data first; false when the
-// deadline comes first (the descriptors still open stay in fds).
-bool drain(struct pollfd fds[2], std::string *out, std::string *err, long long deadline)
+bool report_complete(const std::string &out)
 {
+    return out.compare(0, 4, "end\n") == 0 || out.find("\nend\n") != std::string::npos;
+}
+
+// Reads both pipes to their ends, whichever has data first; false when the
+// deadline comes first (the descriptors still open stay in fds). Calls
+// on_report once, when out first holds a complete report.
+bool drain(struct pollfd fds[2], std::string *out, std::string *err, long long deadline,
+           const std::function<void(long)> &on_report = {}, long pid = -1)
+{
+    bool reported = !on_report;
     std::string *dest[2] = {out, err};
     char buf[4096];
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -66,6 +74,10 @@ bool drain(struct pollfd fds[2], std::string *out, std::string *err, long long d
                 close(fds[i].fd);
                 fds[i].fd = -1; // poll ignores negative descriptors
             }
+        }
+        if (!reported && report_complete(*out)) {
+            reported = true;
+            on_report(pid);
         }
     }
     return true;
@@ -134,13 +146,16 @@ child_result run_child(const child_request &req)
         if (!req.cwd.empty())
             posix_spawn_file_actions_addchdir_np(&fa, req.cwd.c_str());
         // The child starts with the signal handling of a fresh process,
-        // whatever the test runner set for itself (SIGPIPE above all).
+        // whatever the test runner set for itself: SIGPIPE above all, and
+        // SIGINT, which a runner started in the background of a shell
+        // ignores, and an ignored signal would be inherited.
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         sigset_t none, dfl;
         sigemptyset(&none);
         sigemptyset(&dfl);
-        sigaddset(&dfl, SIGPIPE);
+        for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM})
+            sigaddset(&dfl, sig);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &dfl);
         // A process group of its own, so that at the time limit everything
@@ -167,8 +182,15 @@ child_result run_child(const child_request &req)
         struct pollfd fds[2] = {{out_p[0], POLLIN, 0}, {err_p[0], POLLIN, 0}};
         out_p[0] = err_p[0] = -1;
         int ws = 0;
-        if (drain(fds, &r.out, &r.err, deadline) && reap(pid, &ws, deadline)) {
+        r.pid = (long)pid;
+        if (drain(fds, &r.out, &r.err, deadline, req.on_report, r.pid) &&
+            reap(pid, &ws, deadline)) {
             r.started = true;
+            // The leader is gone; anything still in its group was left behind.
+            if (kill(-pid, 0) == 0) {
+                r.group_left = true;
+                kill(-pid, SIGKILL);
+            }
         } else {
             // Not yet reaped, so the group's id is still the child's.
             kill(-pid, SIGKILL);
@@ -184,8 +206,10 @@ child_result run_child(const child_request &req)
         for (struct pollfd &p : fds)
             close_fd(p.fd);
         if (WIFEXITED(ws)) {
+            r.exited = true;
             r.status = WEXITSTATUS(ws);
         } else if (WIFSIGNALED(ws)) {
+            r.signaled = true;
             r.signal = WTERMSIG(ws);
             r.status = 128 + r.signal;
         }

@@ -1,11 +1,10 @@
 // The native launchers as POSIX processes: the launcher becomes its program
 // (its process id, its signals, its status), follows links to its own file,
 // reads a current directory of any length and takes '\' and "C:" as bytes
-// of names. The real launchers and their real programs, started by a driver
-// that puts each in a process group of its own and can signal it while the
-// program runs.
+// of names. The real launchers and their real programs, started by the
+// shared driver, which puts each in a process group of its own and calls a
+// hook while the program runs.
 #include "launch_support.h"
-#include "posix_driver.h"
 #include "run_child.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +37,27 @@ std::string tag_of(const std::string &name)
     return "./.libs/sk-" + name;
 }
 
-proc_request request(const std::string &file, std::vector<std::string> argv,
-                     const std::string &path = system_path())
+child_request request(const std::string &file, std::vector<std::string> argv,
+                      const std::string &path = system_path())
 {
-    proc_request req;
+    child_request req;
     req.program = file;
     req.argv = std::move(argv);
     req.env = base_env(path);
+    // Every run here takes milliseconds; one that hangs is killed and named.
+    req.timeout_ms = 10000;
     return req;
 }
 
-probe_report report_of(const proc_result &r)
+// The request run, with hook called while the program runs (its report
+// complete) with the process id that the driver started.
+child_result run_proc(child_request req, std::function<void(long pid)> hook = {})
+{
+    req.on_report = std::move(hook);
+    return run_child(req);
+}
+
+probe_report report_of(const child_result &r)
 {
     probe_report rep;
     std::string why;
@@ -74,7 +83,7 @@ std::string link_target_of(const std::string &path)
     return n < 0 ? std::string("(") + strerror(errno) + ")" : std::string(buf, (size_t)n);
 }
 
-void expect_clean_end(const proc_result &r)
+void expect_clean_end(const child_result &r)
 {
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_FALSE(r.timed_out) << r.error;
@@ -87,14 +96,14 @@ TEST(PosixProcess, TheLauncherBecomesItsProgram)
 {
     for (const std::string &name : launchers) {
         SCOPED_TRACE(name);
-        proc_request req = request(launcher_file(name), {launcher_file(name), "a"});
+        child_request req = request(launcher_file(name), {launcher_file(name), "a"});
         env_set(req.env, "PROBE_SIGINT", "handle");
         env_set(req.env, "PROBE_SLEEP_MS", std::to_string(sleep_long_ms));
         env_set(req.env, "PROBE_EXIT", "7");
         std::string image;
         // While the program sleeps, its image is read; SIGINT, which it
         // handles, then ends the sleep.
-        proc_result r = run_proc(req, [&](pid_t pid) {
+        child_result r = run_proc(req, [&](long pid) {
             image = link_target_of("/proc/" + std::to_string(pid) + "/exe");
             kill(pid, SIGINT);
         });
@@ -140,12 +149,12 @@ TEST(PosixProcess, SignalsReachTheProgram)
     };
     for (const signal_row &row : rows) {
         SCOPED_TRACE(row.what);
-        proc_request req = request(launcher_file("probe_alder"), {launcher_file("probe_alder")});
+        child_request req = request(launcher_file("probe_alder"), {launcher_file("probe_alder")});
         if (row.handles_sigint)
             env_set(req.env, "PROBE_SIGINT", "handle");
         env_set(req.env, "PROBE_SLEEP_MS", std::to_string(sleep_long_ms));
         env_set(req.env, "PROBE_EXIT", row.exit_code);
-        proc_result r = run_proc(req, [&](pid_t pid) { kill(row.to_group ? -pid : pid, row.sig); });
+        child_result r = run_proc(req, [&](long pid) { kill(row.to_group ? -pid : pid, row.sig); });
         expect_clean_end(r);
         EXPECT_EQ(report_of(r).pid, (long)r.pid);
         if (row.exits) {
@@ -182,12 +191,12 @@ TEST(PosixProcess, TheProgramsEndIsTheCallersView)
     };
     for (const row &c : rows) {
         SCOPED_TRACE(std::string("raise ") + (c.raise ? c.raise : "none") + ", exit " + c.exit_code);
-        proc_request req = request(launcher_file("probe_birch_r"), {"probe_birch_r", "x"},
+        child_request req = request(launcher_file("probe_birch_r"), {"probe_birch_r", "x"},
                                    launcher_dir());
         if (c.raise)
             env_set(req.env, "PROBE_RAISE", c.raise);
         env_set(req.env, "PROBE_EXIT", c.exit_code);
-        proc_result r = run_proc(req);
+        child_result r = run_proc(req);
         expect_clean_end(r);
         EXPECT_EQ(report_of(r).name, "probe_birch_r");
         if (c.exits) {
@@ -250,10 +259,10 @@ TEST(PosixProcess, ALinkToTheLauncherIsFollowedToItsFile)
     make_link_tree(s);
     for (const row &c : rows) {
         SCOPED_TRACE(c.what);
-        proc_request req = request(expand(c.file, s), {expand(c.argv0, s), "one", "two"},
+        child_request req = request(expand(c.file, s), {expand(c.argv0, s), "one", "two"},
                                    expand(c.path, s));
         req.cwd = expand(c.cwd, s);
-        proc_result r = run_proc(req);
+        child_result r = run_proc(req);
         expect_clean_end(r);
         EXPECT_TRUE(r.exited && r.status == 0) << r.err;
         probe_report rep = report_of(r);
@@ -331,8 +340,8 @@ TEST(PosixProcess, ACurrentDirectoryOfAnyLength)
         ASSERT_EQ(d.error(), "");
         ASSERT_GT(d.path().size(), c.length);
         ASSERT_EQ(symlink(launcher_file("probe_alder").c_str(), "probe_alder"), 0) << strerror(errno);
-        proc_request req = request(launcher_file("probe_alder"), {c.argv0, "--sk-debug", "a"}, c.path);
-        proc_result r = run_proc(req);
+        child_request req = request(launcher_file("probe_alder"), {c.argv0, "--sk-debug", "a"}, c.path);
+        child_result r = run_proc(req);
         expect_clean_end(r);
         EXPECT_TRUE(r.exited && r.status == 0) << r.err.substr(0, 3000);
         probe_report rep = report_of(r);
@@ -384,10 +393,10 @@ TEST(PosixProcess, BackslashAndDrivePrefixAreBytesOfNames)
     copy_to(program_file("probe_alder"), s + "/x/.libs/probe_alder.exe");
     for (const row &c : rows) {
         SCOPED_TRACE(c.what);
-        proc_request req = request(expand(c.file, s), {expand(c.argv0, s), "a\\b", "C:x"},
+        child_request req = request(expand(c.file, s), {expand(c.argv0, s), "a\\b", "C:x"},
                                    expand(c.path, s));
         req.cwd = expand(c.cwd, s);
-        proc_result r = run_proc(req);
+        child_result r = run_proc(req);
         expect_clean_end(r);
         EXPECT_TRUE(r.exited && r.status == 0) << r.err;
         probe_report rep = report_of(r);
@@ -402,7 +411,7 @@ TEST(PosixProcess, AnEmptyArgumentVectorEndsWithTheFatalLine)
 {
     for (const std::string &name : launchers) {
         SCOPED_TRACE(name);
-        proc_result r = run_proc(request(launcher_file(name), {}));
+        child_result r = run_proc(request(launcher_file(name), {}));
         expect_clean_end(r);
         EXPECT_TRUE(r.exited && r.status == 1) << "status " << r.status << " signal " << r.signal;
         EXPECT_EQ(r.out, "");
@@ -444,13 +453,13 @@ TEST(PosixProcess, AFailedExecEndsWith127)
     for (const row &c : rows) {
         SCOPED_TRACE(c.what);
         const std::string file = s + "/" + c.dir + "/probe_alder";
-        proc_result quiet = run_proc(request(file, {file, "a"}));
+        child_result quiet = run_proc(request(file, {file, "a"}));
         expect_clean_end(quiet);
         EXPECT_TRUE(quiet.exited && quiet.status == 127) << quiet.status << " " << quiet.signal;
         EXPECT_EQ(quiet.out, "");
         EXPECT_EQ(quiet.err, "");
 
-        proc_result traced = run_proc(request(file, {file, "--sk-debug", "a"}));
+        child_result traced = run_proc(request(file, {file, "--sk-debug", "a"}));
         expect_clean_end(traced);
         EXPECT_TRUE(traced.exited && traced.status == 127);
         std::vector<std::string> lines;
