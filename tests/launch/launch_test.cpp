@@ -171,7 +171,13 @@ TEST(Launch, ArgumentsRoundTrip)
     };
     const std::string name = "probe_alder_mt";
     const std::string slot0 = fd() + "/.libs/probe_alder_mt.exe";
-    ASSERT_EQ(slot0.find(' '), std::string::npos) << "the tree's path holds a space";
+#ifdef _WIN32
+    // On the command line argv[0] stands in quotes when the tree's path
+    // holds a space (test.sh builds such a tree too); the split argv[0] is
+    // the path itself either way.
+    const std::string cmdline_slot0 =
+        slot0.find(' ') == std::string::npos ? slot0 : "\"" + slot0 + "\"";
+#endif
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
         child_result r = run({launcher_file(name), c.args});
@@ -180,7 +186,7 @@ TEST(Launch, ArgumentsRoundTrip)
         probe_report rep = report_of(r);
         EXPECT_EQ(rep.args, with_slot0(slot0, c.args));
 #ifdef _WIN32
-        EXPECT_EQ(rep.cmdline, slot0 + c.cmdline_tail);
+        EXPECT_EQ(rep.cmdline, cmdline_slot0 + c.cmdline_tail);
 #else
         EXPECT_FALSE(rep.has_cmdline);
 #endif
@@ -717,6 +723,47 @@ TEST(Launch, DumpScript)
     }
 }
 
+// The value that the shell gives PATH by an assignment line "PATH=<word>"
+// of a dumped script, read as the shell reads the word (single quotes,
+// double quotes, backslashes), with $PATH standing for path_before; false
+// for a line that is no such assignment or holds any other expansion.
+static bool path_assignment(const std::string &line, const std::string &path_before,
+                     std::string *value)
+{
+    if (line.rfind("PATH=", 0) != 0)
+        return false;
+    value->clear();
+    bool in_double = false;
+    for (size_t i = 5; i < line.size(); i++) {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            char next = line[++i];
+            if (in_double && !strchr("$`\"\\", next))
+                *value += c;
+            *value += next;
+        } else if (c == '\'' && !in_double) {
+            size_t close = line.find('\'', i + 1);
+            if (close == std::string::npos)
+                return false;
+            value->append(line, i + 1, close - i - 1);
+            i = close;
+        } else if (c == '"') {
+            in_double = !in_double;
+        } else if (c == '$') {
+            if (line.compare(i, 5, "$PATH") != 0 ||
+                (i + 5 < line.size() && (isalnum((unsigned char)line[i + 5]) || line[i + 5] == '_')))
+                return false;
+            *value += path_before;
+            i += 4;
+        } else if (!in_double && strchr(" \t;&|<>()`", c)) {
+            return false;
+        } else {
+            *value += c;
+        }
+    }
+    return !in_double;
+}
+
 // The script's two PATH assignments name, in POSIX form, the directories
 // that the launcher itself puts in front of PATH: read them from the dumped
 // text, turn them into this tree's form, and find them, lib-path ones first,
@@ -728,39 +775,32 @@ TEST(Launch, ScriptNamesTheLaunchersOwnDirectories)
         SCOPED_TRACE(name);
         child_result dump = run({launcher_file(name), {"--sk-dump-script"}});
         ASSERT_EQ(dump.status, 0);
-        std::vector<std::string> exe_dirs, lib_dirs;
+        // The assignments in the script's order, each putting directories
+        // in front of what PATH held; PATH empty at the start, so every
+        // directory ends in a colon.
+        std::string added;
         size_t at = 0;
         while (at < dump.out.size()) {
             size_t end = dump.out.find('\n', at);
             std::string line = dump.out.substr(at, end - at);
             at = end == std::string::npos ? dump.out.size() : end + 1;
             line.erase(0, line.find_first_not_of(' '));
-            std::vector<std::string> *into = nullptr;
-            std::string list;
-            if (line.rfind("PATH=\"", 0) == 0 && line.size() > 12
-                && line.compare(line.size() - 6, 6, "$PATH\"") == 0) {
-                into = &lib_dirs;
-                list = line.substr(6, line.size() - 12);
-            } else if (line.rfind("PATH=/", 0) == 0 && line.size() > 10
-                       && line.compare(line.size() - 5, 5, "$PATH") == 0) {
-                into = &exe_dirs;
-                list = line.substr(5, line.size() - 10);
-            }
-            if (!into)
-                continue;
-            for (size_t from = 0, colon; (colon = list.find(':', from)) != std::string::npos;
-                 from = colon + 1)
-                into->push_back(host_path(list.substr(from, colon - from)));
+            std::string value;
+            if (path_assignment(line, added, &value))
+                added = value;
         }
+        std::vector<std::string> dirs;
+        for (size_t from = 0, colon; (colon = added.find(':', from)) != std::string::npos;
+             from = colon + 1)
+            dirs.push_back(host_path(added.substr(from, colon - from)));
         std::string expected;
-        for (const std::vector<std::string> *dirs : {&lib_dirs, &exe_dirs})
-            for (const std::string &d : *dirs)
-                expected += d + list_sep;
+        for (const std::string &d : dirs)
+            expected += d + list_sep;
         expected += P;
         if (name == "probe_cedar")
             EXPECT_EQ(expected, P);
         else
-            EXPECT_EQ(lib_dirs.size() + exe_dirs.size(), 4u);
+            EXPECT_EQ(dirs.size(), 4u);
         probe_report rep = report_of(run({launcher_file(name), {}}));
         EXPECT_EQ(env_or_unset(rep, "PATH"), expected);
     }
