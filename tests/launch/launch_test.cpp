@@ -61,6 +61,7 @@ struct launch {
     std::optional<std::vector<std::string>> env; // unset: base_env(system_path())
     out_target out = out_target::capture;
     std::string out_file;
+    bool ansi_command_line = false; // child_request::ansi_command_line
 };
 
 child_result run(const launch &l)
@@ -73,6 +74,7 @@ child_result run(const launch &l)
     req.env = l.env ? *l.env : base_env(system_path());
     req.out = l.out;
     req.out_file = l.out_file;
+    req.ansi_command_line = l.ansi_command_line;
     child_result r = run_child(req);
     EXPECT_TRUE(r.started) << r.error;
     return r;
@@ -127,15 +129,18 @@ bool has(const std::vector<std::string> &v, const std::string &s)
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+// A variable as the program's narrow view shows it (see narrow_view()).
 std::string env_or_unset(const probe_report &rep, const std::string &name)
 {
     auto it = rep.env.find(name);
     return it == rep.env.end() ? "<unset>" : it->second;
 }
 
+// A program's narrow argv: the path slot0 (in UTF-8) as the program sees
+// it, then args as they are.
 std::vector<std::string> with_slot0(const std::string &slot0, std::vector<std::string> args)
 {
-    args.insert(args.begin(), slot0);
+    args.insert(args.begin(), narrow_view(slot0));
     return args;
 }
 
@@ -180,13 +185,17 @@ TEST(Launch, ArgumentsRoundTrip)
 #endif
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
-        child_result r = run({launcher_file(name), c.args});
+        // The rows' bytes go through the narrow start-up path as they are,
+        // argv[0] spelt in its code page.
+        launch l{launcher_file(name), c.args, narrow_view(launcher_file(name))};
+        l.ansi_command_line = true;
+        child_result r = run(l);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         probe_report rep = report_of(r);
         EXPECT_EQ(rep.args, with_slot0(slot0, c.args));
 #ifdef _WIN32
-        EXPECT_EQ(rep.cmdline, cmdline_slot0 + c.cmdline_tail);
+        EXPECT_EQ(rep.cmdline, narrow_view(cmdline_slot0) + c.cmdline_tail);
 #else
         EXPECT_FALSE(rep.has_cmdline);
 #endif
@@ -216,7 +225,7 @@ TEST(Launch, RawCommandLinesSplitByTheRuntime)
         SCOPED_TRACE(c.comment);
         child_request req;
         req.program = launcher_file(name);
-        req.command_line = req.program + c.tail;
+        req.command_line = windows_command_line({req.program}) + c.tail;
         req.cwd = launcher_dir();
         req.env = base_env(system_path());
         child_result r = run_child(req);
@@ -368,7 +377,7 @@ TEST(Launch, SearchPathAndShellVariables)
             EXPECT_EQ(r.status, 0);
             probe_report rep = report_of(r);
             std::optional<std::string> expected = name == "probe_cedar" ? c.cedar : c.with_l;
-            EXPECT_EQ(env_or_unset(rep, "PATH"), expected ? *expected : "<unset>");
+            EXPECT_EQ(env_or_unset(rep, "PATH"), expected ? narrow_view(*expected) : "<unset>");
             EXPECT_EQ(env_or_unset(rep, "BIN_SH"), "xpg4");
             EXPECT_EQ(env_or_unset(rep, "DUALCASE"), "1");
         }
@@ -534,7 +543,7 @@ TEST(Launch, CopiesElsewhere)
         EXPECT_EQ(rep.args, with_slot0(slot0, {"a b"}));
 #ifdef _WIN32
         std::string quoted0 = slot0.find(' ') == std::string::npos ? slot0 : '"' + slot0 + '"';
-        EXPECT_EQ(rep.cmdline, quoted0 + " \"a b\"");
+        EXPECT_EQ(rep.cmdline, narrow_view(quoted0) + " \"a b\"");
 #endif
     }
 }
@@ -552,11 +561,11 @@ TEST(Launch, SelfLocation)
     const std::string O = join(scratch, "other");
     const std::string C = join(scratch, "copy"); // another copy of the launcher alone
     const std::string Y = join(scratch, "dirs"); // directories named like the launcher
-    fs::create_directories(O);
+    fs::create_directories(fs_path(O));
     const std::string n = base_of(launcher_file(name)); // with ".exe" on Windows
     copy_to(launcher_file(name), join(C, n));
-    fs::create_directories(join(Y, n));
-    fs::create_directories(join(Y, n + ".exe"));
+    fs::create_directories(fs_path(join(Y, n)));
+    fs::create_directories(fs_path(join(Y, n + ".exe")));
     const std::string s(1, list_sep);
     const std::string image = launcher_file(name);
     const std::string nothing_found = "(main) the search found nothing; the running image is: ";
@@ -690,7 +699,7 @@ TEST(Launch, DumpScript)
     const std::string scratch = scratch_dir();
     const std::string O = join(scratch, "other");
     const std::string lonely = join(scratch, "lonely");
-    fs::create_directories(O);
+    fs::create_directories(fs_path(O));
     copy_to(launcher_file("probe_alder"), join(lonely, base_of(launcher_file("probe_alder"))));
     struct row {
         std::string comment, name;
@@ -802,7 +811,7 @@ TEST(Launch, ScriptNamesTheLaunchersOwnDirectories)
         else
             EXPECT_EQ(dirs.size(), 4u);
         probe_report rep = report_of(run({launcher_file(name), {}}));
-        EXPECT_EQ(env_or_unset(rep, "PATH"), expected);
+        EXPECT_EQ(env_or_unset(rep, "PATH"), narrow_view(expected));
     }
 }
 
@@ -844,7 +853,7 @@ TEST(Launch, TypedAtTheConsole)
     const std::string scratch = scratch_dir();
     const std::string O = join(scratch, "other");
     const std::string sub = join(scratch, "sub");
-    fs::create_directories(O);
+    fs::create_directories(fs_path(O));
     copy_to(launcher_file(name), join(sub, name + ".exe"));
     copy_to(program_file(name), join(join(sub, ".libs"), name + ".exe"));
     const std::string D = launcher_dir();
