@@ -57,7 +57,9 @@ std::string child_slot0()
 // `length` characters long.
 std::string filler(size_t length)
 {
-    size_t used = windows_command_line({child_slot0()}).size() + 1;
+    // Counted in the program's narrow view, whose code page has one byte
+    // for each character of the tree's path.
+    size_t used = narrow_view(windows_command_line({child_slot0()})).size() + 1;
     return std::string(length - used, 'x');
 }
 
@@ -486,7 +488,7 @@ void each_allocation(const fault_case &c, const scene &s, const fault_run &run)
     child_result counted = start(counting);
     ASSERT_TRUE(counted.started) << counted.error;
     ASSERT_EQ(counted.status, 0) << counted.err;
-    std::ifstream in(count_file);
+    std::ifstream in(fs_path(count_file));
     ASSERT_TRUE(in) << "the preloaded allocator did not load: no " << count_file;
     size_t count = 0;
     in >> count;
@@ -515,7 +517,11 @@ TEST_P(Faults, Case)
     scene s = make_scene();
     fault_run run;
     run.req.program = launcher();
-    run.req.argv = {launcher()};
+    // The rows send arbitrary bytes and exact lengths through the narrow
+    // start-up path: each byte is one character of the command line, and
+    // argv[0] is spelt in that code page.
+    run.req.ansi_command_line = true;
+    run.req.argv = {narrow_view(launcher())};
     run.req.env = base_env(system_path());
     c.prepare(s, run);
 #ifdef _WIN32
