@@ -29,6 +29,13 @@ struct child_request {
     // Windows: the exact command line (lpCommandLine, argv[0] included).
     // When empty, argv joined by windows_command_line() is used instead.
     std::string command_line;
+    // Windows: how the command line's bytes are taken. false: UTF-8, as
+    // every other text of a request (program, cwd, out_file, env) is, so
+    // that paths of any letters reach the child as they are. true: bytes
+    // of the ANSI code page, as a narrow CreateProcessA start takes them,
+    // for tests that send arbitrary bytes through that start-up path and
+    // see them come back byte for byte in the program's narrow argv.
+    bool ansi_command_line = false;
     // POSIX: the exact argument vector, argv[0] included.
     std::vector<std::string> argv;
     // Current directory of the child; empty: the caller's.

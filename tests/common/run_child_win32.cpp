@@ -48,15 +48,35 @@ bool child_pipe(HANDLE *read_end, HANDLE *write_end)
     return true;
 }
 
+std::wstring wide_of(const std::string &s, UINT code_page)
+{
+    if (s.empty())
+        return std::wstring();
+    int n = MultiByteToWideChar(code_page, 0, s.data(), (int)s.size(), NULL, 0);
+    std::wstring w((size_t)n, L'\0');
+    MultiByteToWideChar(code_page, 0, s.data(), (int)s.size(), &w[0], n);
+    return w;
+}
+
+std::string utf8_of(const wchar_t *w, size_t len)
+{
+    if (len == 0)
+        return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, w, (int)len, NULL, 0, NULL, NULL);
+    std::string s((size_t)n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, (int)len, &s[0], n, NULL, NULL);
+    return s;
+}
+
 } // namespace
 
 std::vector<std::string> current_environment()
 {
     std::vector<std::string> env;
-    char *block = GetEnvironmentStringsA();
-    for (const char *p = block; *p; p += strlen(p) + 1)
-        env.emplace_back(p);
-    FreeEnvironmentStringsA(block);
+    wchar_t *block = GetEnvironmentStringsW();
+    for (const wchar_t *p = block; *p; p += wcslen(p) + 1)
+        env.push_back(utf8_of(p, wcslen(p)));
+    FreeEnvironmentStringsW(block);
     return env;
 }
 
@@ -64,7 +84,7 @@ child_result run_child(const child_request &req)
 {
     child_result r;
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-    HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                             OPEN_EXISTING, 0, NULL);
     HANDLE out_r = NULL, out_w = NULL, err_r = NULL, err_w = NULL;
     bool ok = in != INVALID_HANDLE_VALUE && child_pipe(&err_r, &err_w);
@@ -78,7 +98,7 @@ child_result run_child(const child_request &req)
             close_handle(out_r);
             break;
         case out_target::file:
-            out_w = CreateFileA(req.out_file.c_str(), GENERIC_WRITE,
+            out_w = CreateFileW(wide_of(req.out_file, CP_UTF8).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
             ok = out_w != INVALID_HANDLE_VALUE;
@@ -88,21 +108,26 @@ child_result run_child(const child_request &req)
 
     std::string cmd = req.command_line.empty() ? windows_command_line(req.argv)
                                                 : req.command_line;
-    std::vector<char> cmd_buf(cmd.begin(), cmd.end());
-    cmd_buf.push_back('\0');
-    std::vector<char> env_block;
-    for (const std::string &e : req.env)
-        env_block.insert(env_block.end(), e.c_str(), e.c_str() + e.size() + 1);
+    std::wstring wcmd = wide_of(cmd, req.ansi_command_line ? CP_ACP : CP_UTF8);
+    std::vector<wchar_t> cmd_buf(wcmd.begin(), wcmd.end());
+    cmd_buf.push_back(L'\0');
+    std::vector<wchar_t> env_block;
+    for (const std::string &e : req.env) {
+        std::wstring w = wide_of(e, CP_UTF8);
+        env_block.insert(env_block.end(), w.c_str(), w.c_str() + w.size() + 1);
+    }
     if (req.env.empty())
-        env_block.push_back('\0');
-    env_block.push_back('\0');
+        env_block.push_back(L'\0');
+    env_block.push_back(L'\0');
+    const std::wstring wprogram = wide_of(req.program, CP_UTF8);
+    const std::wstring wcwd = wide_of(req.cwd, CP_UTF8);
 
     PROCESS_INFORMATION pi = {};
     // Everything the child starts joins its job, so that at the time limit
     // all of it goes and no one keeps the pipes open.
     HANDLE job = CreateJobObjectA(NULL, NULL);
     if (ok) {
-        STARTUPINFOA si = {};
+        STARTUPINFOW si = {};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdInput = in;
@@ -112,10 +137,9 @@ child_result run_child(const child_request &req)
         // ERROR_INTERNAL_ERROR before any child exists: that is wine's
         // trouble, not the program's, so the start is tried again.
         for (int attempt = 0; attempt < 5; attempt++) {
-            ok = CreateProcessA(req.program.empty() ? NULL : req.program.c_str(),
-                                cmd_buf.data(), NULL, NULL, TRUE, CREATE_SUSPENDED,
-                                env_block.data(), req.cwd.empty() ? NULL : req.cwd.c_str(), &si,
-                                &pi);
+            ok = CreateProcessW(wprogram.empty() ? NULL : wprogram.c_str(), cmd_buf.data(), NULL,
+                                NULL, TRUE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+                                env_block.data(), wcwd.empty() ? NULL : wcwd.c_str(), &si, &pi);
             if (ok || GetLastError() != ERROR_INTERNAL_ERROR)
                 break;
             Sleep(100);

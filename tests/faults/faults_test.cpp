@@ -57,7 +57,9 @@ std::string child_slot0()
 // `length` characters long.
 std::string filler(size_t length)
 {
-    size_t used = windows_command_line({child_slot0()}).size() + 1;
+    // Counted in the program's narrow view, whose code page has one byte
+    // for each character of the tree's path.
+    size_t used = narrow_view(windows_command_line({child_slot0()})).size() + 1;
     return std::string(length - used, 'x');
 }
 
@@ -439,16 +441,55 @@ void check_run(const fault_case &c, const fault_run &run, const child_result &re
 }
 
 #if !defined(_WIN32) && !defined(SK_SANITIZED)
+// The loader splits LD_PRELOAD at spaces and colons, which a build tree's
+// path may hold, so the failing allocator is preloaded from a copy in a
+// fresh directory whose path holds neither; both go when the test program
+// ends. Empty when no such copy could be made.
+struct preload_copy {
+    std::string dir, file;
+    preload_copy()
+    {
+        const char *tmp = getenv("TMPDIR");
+        std::string base = tmp && *tmp ? tmp : "/tmp";
+        if (base.find_first_of(" :") != std::string::npos)
+            base = "/tmp";
+        std::string templ = base + "/sk-fail-malloc-XXXXXX";
+        if (!mkdtemp(&templ[0]))
+            return;
+        dir = templ;
+        std::error_code ec;
+        std::string to = dir + "/" + fs::path(SK_FAIL_MALLOC).filename().string();
+        if (fs::copy_file(SK_FAIL_MALLOC, to, ec))
+            file = to;
+    }
+    ~preload_copy()
+    {
+        std::error_code ec;
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
+    }
+};
+
+const std::string &fail_malloc_preload()
+{
+    static preload_copy copy;
+    return copy.file;
+}
+
 void each_allocation(const fault_case &c, const scene &s, const fault_run &run)
 {
     std::string count_file = s.dir + "/malloc-count";
+    const std::string preload = fail_malloc_preload();
+    ASSERT_FALSE(preload.empty()) << "no copy of " << SK_FAIL_MALLOC << " for LD_PRELOAD";
+    ASSERT_EQ(preload.find_first_of(" :"), std::string::npos) << preload;
     fault_run counting = run;
-    env_set(counting.req.env, "LD_PRELOAD", SK_FAIL_MALLOC);
+    env_set(counting.req.env, "LD_PRELOAD", preload);
     env_set(counting.req.env, "SK_MALLOC_COUNT_FILE", count_file);
     child_result counted = start(counting);
     ASSERT_TRUE(counted.started) << counted.error;
     ASSERT_EQ(counted.status, 0) << counted.err;
-    std::ifstream in(count_file);
+    std::ifstream in(fs_path(count_file));
+    ASSERT_TRUE(in) << "the preloaded allocator did not load: no " << count_file;
     size_t count = 0;
     in >> count;
     ASSERT_GT(count, 2u) << "the preloaded allocator saw no allocations";
@@ -457,7 +498,7 @@ void each_allocation(const fault_case &c, const scene &s, const fault_run &run)
     for (size_t n = 1; n <= count; n++) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count));
         fault_run failing = run;
-        env_set(failing.req.env, "LD_PRELOAD", SK_FAIL_MALLOC);
+        env_set(failing.req.env, "LD_PRELOAD", preload);
         env_set(failing.req.env, "SK_FAIL_MALLOC_AT", std::to_string(n));
         // Before main has named the launcher, the diagnostics use the
         // initial name.
@@ -476,7 +517,11 @@ TEST_P(Faults, Case)
     scene s = make_scene();
     fault_run run;
     run.req.program = launcher();
-    run.req.argv = {launcher()};
+    // The rows send arbitrary bytes and exact lengths through the narrow
+    // start-up path: each byte is one character of the command line, and
+    // argv[0] is spelt in that code page.
+    run.req.ansi_command_line = true;
+    run.req.argv = {narrow_view(launcher())};
     run.req.env = base_env(system_path());
     c.prepare(s, run);
 #ifdef _WIN32

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace sk_test {
@@ -22,6 +26,23 @@ std::string host_path(const std::string &posix_path)
     return p;
 #else
     return posix_path;
+#endif
+}
+
+std::string narrow_view(const std::string &utf8)
+{
+#ifdef _WIN32
+    if (utf8.empty())
+        return utf8;
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), NULL, 0);
+    std::wstring w((size_t)n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), &w[0], n);
+    int m = WideCharToMultiByte(CP_ACP, 0, w.data(), n, NULL, 0, NULL, NULL);
+    std::string a((size_t)m, '\0');
+    WideCharToMultiByte(CP_ACP, 0, w.data(), n, &a[0], m, NULL, NULL);
+    return a;
+#else
+    return utf8;
 #endif
 }
 
@@ -72,8 +93,8 @@ std::string script_file(const std::string &name)
 
 void copy_to(const std::string &from, const std::string &to)
 {
-    fs::create_directories(fs::path(to).parent_path());
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::create_directories(fs_path(to).parent_path());
+    fs::copy_file(fs_path(from), fs_path(to), fs::copy_options::overwrite_existing);
 }
 
 std::string scratch_dir()
@@ -83,10 +104,10 @@ std::string scratch_dir()
     for (char &c : name)
         if (c == '/')
             c = '_';
-    fs::path dir = fs::path(host_path(SK_TEST_SCRATCH_DIR)) / name;
+    fs::path dir = fs_path(host_path(SK_TEST_SCRATCH_DIR)) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
-    return dir.string();
+    return utf8_of(dir);
 }
 
 std::string system_path()

@@ -29,6 +29,11 @@ std::string join(const std::string &dir, const std::string &name);
 // Every backslash turned into a slash, as the launcher writes derived paths.
 std::string forward_slashes(std::string s);
 
+// What a program's narrow view (its argv, GetCommandLineA) shows of text
+// given in UTF-8: on Windows the bytes of the ANSI code page, where a
+// tree's non-ASCII letters differ; elsewhere the text itself.
+std::string narrow_view(const std::string &utf8);
+
 std::string launcher_dir();
 std::string lib_dir(); // L, the library output directory
 // The launcher file of a deliverable, its program under .libs, and the file

@@ -61,6 +61,7 @@ struct launch {
     std::optional<std::vector<std::string>> env; // unset: base_env(system_path())
     out_target out = out_target::capture;
     std::string out_file;
+    bool ansi_command_line = false; // child_request::ansi_command_line
 };
 
 child_result run(const launch &l)
@@ -73,6 +74,7 @@ child_result run(const launch &l)
     req.env = l.env ? *l.env : base_env(system_path());
     req.out = l.out;
     req.out_file = l.out_file;
+    req.ansi_command_line = l.ansi_command_line;
     child_result r = run_child(req);
     EXPECT_TRUE(r.started) << r.error;
     return r;
@@ -127,15 +129,18 @@ bool has(const std::vector<std::string> &v, const std::string &s)
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+// A variable as the program's narrow view shows it (see narrow_view()).
 std::string env_or_unset(const probe_report &rep, const std::string &name)
 {
     auto it = rep.env.find(name);
     return it == rep.env.end() ? "<unset>" : it->second;
 }
 
+// A program's narrow argv: the path slot0 (in UTF-8) as the program sees
+// it, then args as they are.
 std::vector<std::string> with_slot0(const std::string &slot0, std::vector<std::string> args)
 {
-    args.insert(args.begin(), slot0);
+    args.insert(args.begin(), narrow_view(slot0));
     return args;
 }
 
@@ -171,16 +176,26 @@ TEST(Launch, ArgumentsRoundTrip)
     };
     const std::string name = "probe_alder_mt";
     const std::string slot0 = fd() + "/.libs/probe_alder_mt.exe";
-    ASSERT_EQ(slot0.find(' '), std::string::npos) << "the tree's path holds a space";
+#ifdef _WIN32
+    // On the command line argv[0] stands in quotes when the tree's path
+    // holds a space (test.sh builds such a tree too); the split argv[0] is
+    // the path itself either way.
+    const std::string cmdline_slot0 =
+        slot0.find(' ') == std::string::npos ? slot0 : "\"" + slot0 + "\"";
+#endif
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
-        child_result r = run({launcher_file(name), c.args});
+        // The rows' bytes go through the narrow start-up path as they are,
+        // argv[0] spelt in its code page.
+        launch l{launcher_file(name), c.args, narrow_view(launcher_file(name))};
+        l.ansi_command_line = true;
+        child_result r = run(l);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         probe_report rep = report_of(r);
         EXPECT_EQ(rep.args, with_slot0(slot0, c.args));
 #ifdef _WIN32
-        EXPECT_EQ(rep.cmdline, slot0 + c.cmdline_tail);
+        EXPECT_EQ(rep.cmdline, narrow_view(cmdline_slot0) + c.cmdline_tail);
 #else
         EXPECT_FALSE(rep.has_cmdline);
 #endif
@@ -210,7 +225,7 @@ TEST(Launch, RawCommandLinesSplitByTheRuntime)
         SCOPED_TRACE(c.comment);
         child_request req;
         req.program = launcher_file(name);
-        req.command_line = req.program + c.tail;
+        req.command_line = windows_command_line({req.program}) + c.tail;
         req.cwd = launcher_dir();
         req.env = base_env(system_path());
         child_result r = run_child(req);
@@ -362,7 +377,7 @@ TEST(Launch, SearchPathAndShellVariables)
             EXPECT_EQ(r.status, 0);
             probe_report rep = report_of(r);
             std::optional<std::string> expected = name == "probe_cedar" ? c.cedar : c.with_l;
-            EXPECT_EQ(env_or_unset(rep, "PATH"), expected ? *expected : "<unset>");
+            EXPECT_EQ(env_or_unset(rep, "PATH"), expected ? narrow_view(*expected) : "<unset>");
             EXPECT_EQ(env_or_unset(rep, "BIN_SH"), "xpg4");
             EXPECT_EQ(env_or_unset(rep, "DUALCASE"), "1");
         }
@@ -528,7 +543,7 @@ TEST(Launch, CopiesElsewhere)
         EXPECT_EQ(rep.args, with_slot0(slot0, {"a b"}));
 #ifdef _WIN32
         std::string quoted0 = slot0.find(' ') == std::string::npos ? slot0 : '"' + slot0 + '"';
-        EXPECT_EQ(rep.cmdline, quoted0 + " \"a b\"");
+        EXPECT_EQ(rep.cmdline, narrow_view(quoted0) + " \"a b\"");
 #endif
     }
 }
@@ -546,11 +561,11 @@ TEST(Launch, SelfLocation)
     const std::string O = join(scratch, "other");
     const std::string C = join(scratch, "copy"); // another copy of the launcher alone
     const std::string Y = join(scratch, "dirs"); // directories named like the launcher
-    fs::create_directories(O);
+    fs::create_directories(fs_path(O));
     const std::string n = base_of(launcher_file(name)); // with ".exe" on Windows
     copy_to(launcher_file(name), join(C, n));
-    fs::create_directories(join(Y, n));
-    fs::create_directories(join(Y, n + ".exe"));
+    fs::create_directories(fs_path(join(Y, n)));
+    fs::create_directories(fs_path(join(Y, n + ".exe")));
     const std::string s(1, list_sep);
     const std::string image = launcher_file(name);
     const std::string nothing_found = "(main) the search found nothing; the running image is: ";
@@ -684,7 +699,7 @@ TEST(Launch, DumpScript)
     const std::string scratch = scratch_dir();
     const std::string O = join(scratch, "other");
     const std::string lonely = join(scratch, "lonely");
-    fs::create_directories(O);
+    fs::create_directories(fs_path(O));
     copy_to(launcher_file("probe_alder"), join(lonely, base_of(launcher_file("probe_alder"))));
     struct row {
         std::string comment, name;
@@ -717,6 +732,47 @@ TEST(Launch, DumpScript)
     }
 }
 
+// The value that the shell gives PATH by an assignment line "PATH=<word>"
+// of a dumped script, read as the shell reads the word (single quotes,
+// double quotes, backslashes), with $PATH standing for path_before; false
+// for a line that is no such assignment or holds any other expansion.
+static bool path_assignment(const std::string &line, const std::string &path_before,
+                     std::string *value)
+{
+    if (line.rfind("PATH=", 0) != 0)
+        return false;
+    value->clear();
+    bool in_double = false;
+    for (size_t i = 5; i < line.size(); i++) {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            char next = line[++i];
+            if (in_double && !strchr("$`\"\\", next))
+                *value += c;
+            *value += next;
+        } else if (c == '\'' && !in_double) {
+            size_t close = line.find('\'', i + 1);
+            if (close == std::string::npos)
+                return false;
+            value->append(line, i + 1, close - i - 1);
+            i = close;
+        } else if (c == '"') {
+            in_double = !in_double;
+        } else if (c == '$') {
+            if (line.compare(i, 5, "$PATH") != 0 ||
+                (i + 5 < line.size() && (isalnum((unsigned char)line[i + 5]) || line[i + 5] == '_')))
+                return false;
+            *value += path_before;
+            i += 4;
+        } else if (!in_double && strchr(" \t;&|<>()`", c)) {
+            return false;
+        } else {
+            *value += c;
+        }
+    }
+    return !in_double;
+}
+
 // The script's two PATH assignments name, in POSIX form, the directories
 // that the launcher itself puts in front of PATH: read them from the dumped
 // text, turn them into this tree's form, and find them, lib-path ones first,
@@ -728,41 +784,34 @@ TEST(Launch, ScriptNamesTheLaunchersOwnDirectories)
         SCOPED_TRACE(name);
         child_result dump = run({launcher_file(name), {"--sk-dump-script"}});
         ASSERT_EQ(dump.status, 0);
-        std::vector<std::string> exe_dirs, lib_dirs;
+        // The assignments in the script's order, each putting directories
+        // in front of what PATH held; PATH empty at the start, so every
+        // directory ends in a colon.
+        std::string added;
         size_t at = 0;
         while (at < dump.out.size()) {
             size_t end = dump.out.find('\n', at);
             std::string line = dump.out.substr(at, end - at);
             at = end == std::string::npos ? dump.out.size() : end + 1;
             line.erase(0, line.find_first_not_of(' '));
-            std::vector<std::string> *into = nullptr;
-            std::string list;
-            if (line.rfind("PATH=\"", 0) == 0 && line.size() > 12
-                && line.compare(line.size() - 6, 6, "$PATH\"") == 0) {
-                into = &lib_dirs;
-                list = line.substr(6, line.size() - 12);
-            } else if (line.rfind("PATH=/", 0) == 0 && line.size() > 10
-                       && line.compare(line.size() - 5, 5, "$PATH") == 0) {
-                into = &exe_dirs;
-                list = line.substr(5, line.size() - 10);
-            }
-            if (!into)
-                continue;
-            for (size_t from = 0, colon; (colon = list.find(':', from)) != std::string::npos;
-                 from = colon + 1)
-                into->push_back(host_path(list.substr(from, colon - from)));
+            std::string value;
+            if (path_assignment(line, added, &value))
+                added = value;
         }
+        std::vector<std::string> dirs;
+        for (size_t from = 0, colon; (colon = added.find(':', from)) != std::string::npos;
+             from = colon + 1)
+            dirs.push_back(host_path(added.substr(from, colon - from)));
         std::string expected;
-        for (const std::vector<std::string> *dirs : {&lib_dirs, &exe_dirs})
-            for (const std::string &d : *dirs)
-                expected += d + list_sep;
+        for (const std::string &d : dirs)
+            expected += d + list_sep;
         expected += P;
         if (name == "probe_cedar")
             EXPECT_EQ(expected, P);
         else
-            EXPECT_EQ(lib_dirs.size() + exe_dirs.size(), 4u);
+            EXPECT_EQ(dirs.size(), 4u);
         probe_report rep = report_of(run({launcher_file(name), {}}));
-        EXPECT_EQ(env_or_unset(rep, "PATH"), expected);
+        EXPECT_EQ(env_or_unset(rep, "PATH"), narrow_view(expected));
     }
 }
 
@@ -804,7 +853,7 @@ TEST(Launch, TypedAtTheConsole)
     const std::string scratch = scratch_dir();
     const std::string O = join(scratch, "other");
     const std::string sub = join(scratch, "sub");
-    fs::create_directories(O);
+    fs::create_directories(fs_path(O));
     copy_to(launcher_file(name), join(sub, name + ".exe"));
     copy_to(program_file(name), join(join(sub, ".libs"), name + ".exe"));
     const std::string D = launcher_dir();

@@ -108,8 +108,8 @@ TEST(Process, TerminatedLauncherTakesItsProgram)
     const std::string ready = join(scratch, "ready"), report = join(scratch, "report");
     for (const std::string &name : {std::string("probe_alder"), std::string("probe_cedar")}) {
         SCOPED_TRACE(name);
-        fs::remove(ready);
-        fs::remove(report);
+        fs::remove(fs_path(ready));
+        fs::remove(fs_path(report));
         wide_request req = start_of(launcher_file(name));
         wide_env_set(req.env, u"PROBE_READY_FILE", u16(ready));
         wide_env_set(req.env, u"PROBE_REPORT_FILE", u16(report));
@@ -160,7 +160,7 @@ TEST(Process, ConsoleControlEventsAreTheProgramsOwn)
         const std::string result = join(scratch, "result"), ready = join(scratch, "ready"),
                           report = join(scratch, "report"), out = join(scratch, "out");
         for (const std::string &f : {result, ready, report, out})
-            fs::remove(f);
+            fs::remove(fs_path(f));
         const std::string file = launcher_file(c.launcher);
         wide_request req;
         req.application = u16(host_path(SK_TEST_CONSOLE_DRIVER));
@@ -208,8 +208,8 @@ TEST(Process, TheProgramBesideTheRunningLauncher)
     // Another tree's launcher, whose program tells itself apart.
     copy_to(launcher_file(name), join(T, name + ".exe"));
     copy_to(program_file("probe_cedar"), join(join(T, ".libs"), name + ".exe"));
-    fs::create_directories(join(Y, name + ".exe"));
-    fs::create_directories(O);
+    fs::create_directories(fs_path(join(Y, name + ".exe")));
+    fs::create_directories(fs_path(O));
     const std::string D = launcher_dir(), own = launcher_file(name);
     struct row {
         const char *comment;
@@ -255,7 +255,7 @@ TEST(Process, FailedStartEndsWith127)
     std::u16string wdir = u16(dir);
     fs::path to = fs::path(std::wstring(wdir.begin(), wdir.end())) / L"probe_alder.exe";
     fs::create_directories(to.parent_path());
-    fs::copy_file(launcher_file("probe_alder"), to, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs_path(launcher_file("probe_alder")), to, fs::copy_options::overwrite_existing);
     const std::string file = join(dir, "probe_alder.exe");
 
     wide_result quiet = run_wide(start_of(file, {u"a"}));

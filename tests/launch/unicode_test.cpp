@@ -54,7 +54,7 @@ void copy_wide(const std::string &from, const std::string &to_utf8)
 {
     fs::path to = wide_path(to_utf8);
     fs::create_directories(to.parent_path());
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs_path(from), to, fs::copy_options::overwrite_existing);
 }
 
 std::vector<std::string> shown(const std::vector<std::u16string> &v)
@@ -110,7 +110,6 @@ TEST(Unicode, RandomWideVectorsThroughEveryLauncher)
     int vectors = 0;
     for (const std::string &name : launchers) {
         const std::u16string file = u16(launcher_file(name));
-        ASSERT_EQ(file.find(u' '), std::u16string::npos) << "the tree's path holds a space";
         for (int v = 0; v < per_launcher; v++) {
             std::vector<std::u16string> argv = {file};
             int argc = std::uniform_int_distribution<int>(0, 6)(rng);
@@ -148,7 +147,7 @@ TEST(Unicode, LaunchersInDirectoriesWithSuchNames)
 {
     const std::string scratch = scratch_dir();
     const std::string other = join(scratch, "other");
-    fs::create_directories(other);
+    fs::create_directories(fs_path(other));
     const char *const dirs[] = {
         "\xce\xa9\xd0\xbc\xd0\xb8\xd1\x80",             // Greek and Cyrillic
         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",         // CJK

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +59,8 @@ std::string plain_err(const std::string &err)
 std::vector<std::string> entries(const std::string &dir)
 {
     std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+    for (const auto &e : fs::directory_iterator(fs_path(dir)))
+        names.push_back(utf8_of(e.path().filename()));
     return names;
 }
 
@@ -67,14 +68,13 @@ TEST(StampCommand, RefusesBadInputWithOneLineAndStatusTwo)
 {
     const std::string work = scratch_dir();
     const std::string out_dir = join(work, "out");
-    fs::create_directories(out_dir);
+    fs::create_directories(fs_path(out_dir));
     const std::string out = join(out_dir, std::string("p") + launcher_suffix);
     const std::string text = join(work, "notes.txt");
     {
-        FILE *f = fopen(text.c_str(), "wb");
+        std::ofstream f(fs_path(text), std::ios::binary);
         ASSERT_TRUE(f);
-        fputs("not an image\n", f);
-        fclose(f);
+        f << "not an image\n";
     }
     const std::string program = host_path(SK_TEST_PROBE);
     const std::string stamped = host_path(SK_TEST_STAMPED);
@@ -300,7 +300,7 @@ TEST(StampCommand, ALargeRecordStillRuns)
     ASSERT_EQ(s.status, 0) << s.err;
     const std::string text = read_file(script);
     EXPECT_GT(text.size(), windows ? 20000u : 65536u);
-    EXPECT_GT(fs::file_size(launcher), windows ? 50000u : 100000u);
+    EXPECT_GT(fs::file_size(fs_path(launcher)), windows ? 50000u : 100000u);
     EXPECT_NE(text.find(" deps/lib0" + tail + ".skl deps/lib1" + tail + ".skl"), std::string::npos);
     EXPECT_NE(text.find("deps/lib" + std::to_string(count - 1) + tail + ".skl'"), std::string::npos);
 

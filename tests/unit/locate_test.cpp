@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ protected:
         }
         fs::current_path(root_ / "work", ec);
         ASSERT_FALSE(ec) << ec.message();
-        cwd_ = fs::current_path().string();
+        cwd_ = fs::current_path().u8string();
     }
 
     void TearDown() override
@@ -72,10 +73,10 @@ protected:
 
     void make_file(const char *rel, fs::perms mode)
     {
-        const std::string p = (root_ / rel).string();
-        FILE *f = fopen(p.c_str(), "wb");
-        ASSERT_NE(f, nullptr) << p;
-        fclose(f);
+        // The core takes UTF-8 (Windows: WTF-8) paths; the standard
+        // library on Windows would take a std::string in the ANSI code page.
+        const fs::path p = root_ / rel;
+        ASSERT_TRUE(std::ofstream(p, std::ios::binary)) << p.u8string();
         std::error_code ec;
         if (owner_bit_settable)
             fs::permissions(p, mode, ec);
@@ -89,7 +90,7 @@ protected:
         std::string out;
         for (; *s; s++) {
             if (!strncmp(s, "{R}", 3)) {
-                out += root_.string();
+                out += root_.u8string();
                 s += 2;
             } else if (!strncmp(s, "{C}", 3)) {
                 out += cwd_;
