@@ -1,4 +1,5 @@
 #include "run_child.h"
+#include "run_engine_win32.h"
 
 #include <windows.h>
 
@@ -80,9 +81,9 @@ std::vector<std::string> current_environment()
     return env;
 }
 
-child_result run_child(const child_request &req)
+engine_result run_engine(const engine_request &req)
 {
-    child_result r;
+    engine_result r;
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                             OPEN_EXISTING, 0, NULL);
@@ -98,34 +99,21 @@ child_result run_child(const child_request &req)
             close_handle(out_r);
             break;
         case out_target::file:
-            out_w = CreateFileW(wide_of(req.out_file, CP_UTF8).c_str(), GENERIC_WRITE,
+            out_w = CreateFileW(req.out_file.c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
             ok = out_w != INVALID_HANDLE_VALUE;
             break;
         }
     }
-
-    std::string cmd = req.command_line.empty() ? windows_command_line(req.argv)
-                                                : req.command_line;
-    std::wstring wcmd = wide_of(cmd, req.ansi_command_line ? CP_ACP : CP_UTF8);
-    std::vector<wchar_t> cmd_buf(wcmd.begin(), wcmd.end());
+    std::vector<wchar_t> cmd_buf(req.command_line.begin(), req.command_line.end());
     cmd_buf.push_back(L'\0');
-    std::vector<wchar_t> env_block;
-    for (const std::string &e : req.env) {
-        std::wstring w = wide_of(e, CP_UTF8);
-        env_block.insert(env_block.end(), w.c_str(), w.c_str() + w.size() + 1);
-    }
-    if (req.env.empty())
-        env_block.push_back(L'\0');
-    env_block.push_back(L'\0');
-    const std::wstring wprogram = wide_of(req.program, CP_UTF8);
-    const std::wstring wcwd = wide_of(req.cwd, CP_UTF8);
+    std::vector<wchar_t> env_block(req.env_block.begin(), req.env_block.end());
 
     PROCESS_INFORMATION pi = {};
     // Everything the child starts joins its job, so that at the time limit
     // all of it goes and no one keeps the pipes open.
-    HANDLE job = CreateJobObjectA(NULL, NULL);
+    HANDLE job = CreateJobObjectW(NULL, NULL);
     if (ok) {
         STARTUPINFOW si = {};
         si.cb = sizeof si;
@@ -137,9 +125,10 @@ child_result run_child(const child_request &req)
         // ERROR_INTERNAL_ERROR before any child exists: that is wine's
         // trouble, not the program's, so the start is tried again.
         for (int attempt = 0; attempt < 5; attempt++) {
-            ok = CreateProcessW(wprogram.empty() ? NULL : wprogram.c_str(), cmd_buf.data(), NULL,
-                                NULL, TRUE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
-                                env_block.data(), wcwd.empty() ? NULL : wcwd.c_str(), &si, &pi);
+            ok = CreateProcessW(req.application.empty() ? NULL : req.application.c_str(),
+                                cmd_buf.data(), NULL, NULL, TRUE,
+                                CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, env_block.data(),
+                                req.cwd.empty() ? NULL : req.cwd.c_str(), &si, &pi);
             if (ok || GetLastError() != ERROR_INTERNAL_ERROR)
                 break;
             Sleep(100);
@@ -160,20 +149,36 @@ child_result run_child(const child_request &req)
     close_handle(err_w);
 
     if (ok) {
+        r.started = true;
         reader *readers[2] = {new reader{err_r, ""}, out_r ? new reader{out_r, ""} : nullptr};
         HANDLE waits[3] = {pi.hProcess};
         DWORD n_waits = 1;
         for (reader *rd : readers)
             if (rd)
                 waits[n_waits++] = CreateThread(NULL, 0, read_to_end, rd, 0, NULL);
-        DWORD w = WaitForMultipleObjects(n_waits, waits, TRUE, (DWORD)req.timeout_ms);
+        DWORD w = WAIT_TIMEOUT;
+        DWORD limit = (DWORD)req.timeout_ms;
+        if (!req.terminate_when.empty()) {
+            for (DWORD ms = 0; ms < limit; ms += 10) {
+                if (GetFileAttributesW(req.terminate_when.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                    TerminateProcess(pi.hProcess, 0xDEAD);
+                    r.terminated = true;
+                    limit -= ms;
+                    break;
+                }
+                if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) {
+                    limit -= ms;
+                    break;
+                }
+            }
+        }
+        w = WaitForMultipleObjects(n_waits, waits, TRUE, limit);
         if (w == WAIT_TIMEOUT) {
             if (job)
                 TerminateJobObject(job, 1);
             TerminateProcess(pi.hProcess, 1);
             r.timed_out = true;
-            std::string name = req.program.empty() ? cmd.substr(0, cmd.find(' ')) : req.program;
-            r.error = timeout_message(name, req.timeout_ms);
+            r.error = timeout_message(req.name, (int)req.timeout_ms);
             fprintf(stderr, "run_child: %s\n", r.error.c_str());
             // Whatever left the job may still hold a pipe: a short grace.
             w = WaitForMultipleObjects(n_waits, waits, TRUE, 2000);
@@ -193,14 +198,45 @@ child_result run_child(const child_request &req)
             CloseHandle(waits[i]);
         DWORD code = 0;
         GetExitCodeProcess(pi.hProcess, &code);
-        r.status = (int)code;
-        r.started = !r.timed_out;
+        r.code = code;
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
     close_handle(job);
     close_handle(out_r);
     close_handle(err_r);
+    return r;
+}
+
+child_result run_child(const child_request &req)
+{
+    std::string cmd = req.command_line.empty() ? windows_command_line(req.argv)
+                                                : req.command_line;
+    engine_request e;
+    e.application = wide_of(req.program, CP_UTF8);
+    e.command_line = wide_of(cmd, req.ansi_command_line ? CP_ACP : CP_UTF8);
+    e.cwd = wide_of(req.cwd, CP_UTF8);
+    for (const std::string &entry : req.env) {
+        e.env_block += wide_of(entry, CP_UTF8);
+        e.env_block += L'\0';
+    }
+    if (req.env.empty())
+        e.env_block += L'\0';
+    e.env_block += L'\0';
+    e.out = req.out;
+    e.out_file = wide_of(req.out_file, CP_UTF8);
+    e.timeout_ms = (unsigned long)req.timeout_ms;
+    e.name = req.program.empty() ? cmd.substr(0, cmd.find(' ')) : req.program;
+    engine_result got = run_engine(e);
+
+    child_result r;
+    r.started = got.started && !got.timed_out;
+    r.timed_out = got.timed_out;
+    r.error = got.error;
+    if (got.started)
+        r.status = (int)got.code;
+    r.out = got.out;
+    r.err = got.err;
     return r;
 }
 

@@ -1,36 +1,11 @@
 #include "run_wide.h"
+#include "run_engine_win32.h"
 
 #include <windows.h>
-
-#include <thread>
 
 namespace sk_test {
 
 namespace {
-
-void read_to_end(HANDLE h, std::string *out)
-{
-    char buf[4096];
-    DWORD n;
-    while (ReadFile(h, buf, sizeof buf, &n, NULL) && n > 0)
-        out->append(buf, n);
-}
-
-bool child_pipe(HANDLE *read_end, HANDLE *write_end)
-{
-    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-    if (!CreatePipe(read_end, write_end, &sa, 0))
-        return false;
-    SetHandleInformation(*read_end, HANDLE_FLAG_INHERIT, 0);
-    return true;
-}
-
-void close_handle(HANDLE &h)
-{
-    if (h != NULL && h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
-    h = NULL;
-}
 
 const wchar_t *wide(const std::u16string &s)
 {
@@ -155,90 +130,30 @@ std::string show(const std::u16string &w)
 
 wide_result run_wide(const wide_request &req)
 {
-    wide_result r;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                            OPEN_EXISTING, 0, NULL);
-    HANDLE out_r = NULL, out_w = NULL, err_r = NULL, err_w = NULL;
-    bool ok = in != INVALID_HANDLE_VALUE && child_pipe(&out_r, &out_w) &&
-              child_pipe(&err_r, &err_w);
-
-    std::u16string cmd = req.command_line;
-    std::u16string block;
-    for (const std::u16string &e : req.env) {
-        block += e;
-        block += u'\0';
+    engine_request e;
+    e.application = std::wstring(req.application.begin(), req.application.end());
+    e.command_line = std::wstring(req.command_line.begin(), req.command_line.end());
+    e.cwd = std::wstring(req.cwd.begin(), req.cwd.end());
+    for (const std::u16string &entry : req.env) {
+        e.env_block.append(entry.begin(), entry.end());
+        e.env_block += L'\0';
     }
     if (req.env.empty())
-        block += u'\0';
-    block += u'\0';
+        e.env_block += L'\0';
+    e.env_block += L'\0';
+    e.timeout_ms = req.timeout_ms;
+    e.terminate_when = std::wstring(req.terminate_when.begin(), req.terminate_when.end());
+    e.name = show(req.application.empty() ? req.command_line : req.application);
+    engine_result got = run_engine(e);
 
-    PROCESS_INFORMATION pi = {};
-    if (ok) {
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = in;
-        si.hStdOutput = out_w;
-        si.hStdError = err_w;
-        // A loaded wineserver now and then refuses a start with
-        // ERROR_INTERNAL_ERROR before any child exists: that is wine's
-        // trouble, not the program's, so the start is tried again.
-        for (int attempt = 0; attempt < 5; attempt++) {
-            ok = CreateProcessW(req.application.empty() ? NULL : wide(req.application),
-                                reinterpret_cast<wchar_t *>(&cmd[0]), NULL, NULL, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT, &block[0],
-                                req.cwd.empty() ? NULL : wide(req.cwd), &si, &pi);
-            if (ok || GetLastError() != ERROR_INTERNAL_ERROR)
-                break;
-            Sleep(100);
-        }
-        if (!ok)
-            r.error = "CreateProcessW failed with error " + std::to_string(GetLastError());
-    } else {
-        r.error = "setting up the standard handles failed with error " +
-                  std::to_string(GetLastError());
-    }
-    close_handle(in);
-    close_handle(out_w);
-    close_handle(err_w);
-
-    if (ok) {
-        r.started = true;
-        std::thread out_reader(read_to_end, out_r, &r.out);
-        std::thread err_reader(read_to_end, err_r, &r.err);
-        DWORD waited = WAIT_TIMEOUT;
-        if (!req.terminate_when.empty()) {
-            for (unsigned long ms = 0; ms < req.timeout_ms; ms += 10) {
-                if (GetFileAttributesW(wide(req.terminate_when)) != INVALID_FILE_ATTRIBUTES) {
-                    TerminateProcess(pi.hProcess, 0xDEAD);
-                    r.terminated = true;
-                    break;
-                }
-                waited = WaitForSingleObject(pi.hProcess, 10);
-                if (waited == WAIT_OBJECT_0)
-                    break;
-            }
-            if (r.terminated)
-                waited = WaitForSingleObject(pi.hProcess, INFINITE);
-        } else {
-            waited = WaitForSingleObject(pi.hProcess, req.timeout_ms);
-        }
-        if (waited != WAIT_OBJECT_0) {
-            r.timed_out = true;
-            TerminateProcess(pi.hProcess, 0xDEAD);
-            WaitForSingleObject(pi.hProcess, INFINITE);
-        }
-        out_reader.join();
-        err_reader.join();
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        r.code = code;
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    close_handle(out_r);
-    close_handle(err_r);
+    wide_result r;
+    r.started = got.started;
+    r.error = got.error;
+    r.timed_out = got.timed_out;
+    r.terminated = got.terminated;
+    r.code = got.code;
+    r.out = got.out;
+    r.err = got.err;
     return r;
 }
 

@@ -4,8 +4,9 @@
 // (CREATE_UNICODE_ENVIRONMENT), so that text outside the ANSI code page,
 // unpaired surrogates included, reaches the child unit for unit.
 //
-// The wait is limited: a child still running at the limit is terminated
-// and the result says timed_out.
+// The wait is limited: a child still running at the limit is terminated,
+// with all it started, and the result says timed_out. The same engine as
+// run_child's (run_engine_win32.h), in the other request form.
 #ifndef SK_TESTS_RUN_WIDE_H
 #define SK_TESTS_RUN_WIDE_H
 
