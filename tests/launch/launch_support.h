@@ -5,6 +5,7 @@
 #ifndef SK_TESTS_LAUNCH_SUPPORT_H
 #define SK_TESTS_LAUNCH_SUPPORT_H
 
+#include "probe_report.h"
 #include "test_files.h"
 
 #include <map>
@@ -52,23 +53,6 @@ std::string scratch_dir();
 std::vector<std::string> base_env(const std::string &path_value);
 // A PATH of the host's system directories, for base_env().
 std::string system_path();
-
-// A demo program's report (demo/probe.c documents the format).
-struct probe_report {
-    std::string name, lib;
-    bool has_cmdline = false;
-    std::string cmdline;
-    std::vector<std::string> args;
-    std::map<std::string, std::string> env; // unset variables are absent
-    // Windows: the same in UTF-16 units, as the system handed them over.
-    bool has_wcmdline = false;
-    std::u16string wcmdline;
-    std::vector<std::u16string> wargs;
-    std::map<std::string, std::u16string> wenv; // unset variables are absent
-    long pid = -1;                          // POSIX: the program's process id
-};
-// Parses a whole report, "end" line included; false with why on anything else.
-bool parse_report(const std::string &out, probe_report *report, std::string *why);
 
 // Standard error split into lines. On Windows stderr is in text mode, so
 // every line must end in CR LF; why names the first line that does not.
