@@ -119,13 +119,19 @@ std::string system_path()
 #endif
 }
 
+const std::vector<std::string> &reacted_variables()
+{
+    static const std::vector<std::string> names = {
+        "BIN_SH",          "DUALCASE",       "PROBE_EXIT",   "LD_LIBRARY_PATH",
+        "PROBE_READY_FILE", "PROBE_SLEEP_MS", "PROBE_CTRL_C", "PROBE_LINGER_MS",
+        "PROBE_REPORT_FILE", "PROBE_SIGINT",  "PROBE_RAISE"};
+    return names;
+}
+
 std::vector<std::string> base_env(const std::string &path_value)
 {
     std::vector<std::string> env = current_environment();
-    for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH",
-                             "PROBE_READY_FILE", "PROBE_SLEEP_MS", "PROBE_CTRL_C",
-                             "PROBE_LINGER_MS", "PROBE_REPORT_FILE", "PROBE_SIGINT",
-                             "PROBE_RAISE"})
+    for (const std::string &name : reacted_variables())
         env_unset(env, name);
     env_set(env, "PATH", path_value);
     return env;

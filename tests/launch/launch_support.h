@@ -48,6 +48,8 @@ void copy_to(const std::string &from, const std::string &to);
 // An empty directory of the running test's own, emptied afresh on each call.
 std::string scratch_dir();
 
+// The variables that the launchers and the demo programs react to.
+const std::vector<std::string> &reacted_variables();
 // The environment the tests start from: the caller's own, less what the
 // launchers and programs react to, with PATH set to path_value.
 std::vector<std::string> base_env(const std::string &path_value);

@@ -2,7 +2,7 @@
 // exit code, a launcher that is terminated, console control events, the
 // launcher's choice of its own file, and a program that cannot start.
 #include "launch_support.h"
-#include "run_wide.h"
+#include "wide_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +23,6 @@ namespace {
 const std::vector<std::string> launchers = {"probe_alder_mt", "probe_alder", "probe_birch_r",
                                             "probe_cedar"};
 
-std::vector<std::u16string> wide_base_env(const std::u16string &path)
-{
-    std::vector<std::u16string> env = wide_environment();
-    for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH",
-                             "PROBE_READY_FILE", "PROBE_SLEEP_MS", "PROBE_CTRL_C",
-                             "PROBE_LINGER_MS", "PROBE_REPORT_FILE"})
-        wide_env_unset(env, u16(name));
-    wide_env_set(env, u"PATH", path);
-    return env;
-}
-
 wide_request start_of(const std::string &file, std::vector<std::u16string> args = {})
 {
     wide_request req;
@@ -43,14 +32,6 @@ wide_request start_of(const std::string &file, std::vector<std::u16string> args 
     req.cwd = u16(launcher_dir());
     req.env = wide_base_env(u16(system_path()));
     return req;
-}
-
-probe_report report_of(const wide_result &r)
-{
-    probe_report rep;
-    std::string why;
-    EXPECT_TRUE(parse_report(r.out, &rep, &why)) << why << "\nstderr:\n" << r.err;
-    return rep;
 }
 
 // "key value" lines as the console driver writes them.

@@ -2,7 +2,7 @@
 // real launchers: arguments, the launchers' own directories and PATH reach
 // the program unit for unit.
 #include "launch_support.h"
-#include "run_wide.h"
+#include "wide_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +21,6 @@ const std::vector<std::string> launchers = {"probe_alder_mt", "probe_alder", "pr
 std::string fd()
 {
     return forward_slashes(launcher_dir());
-}
-
-std::vector<std::u16string> wide_base_env(const std::u16string &path)
-{
-    std::vector<std::u16string> env = wide_environment();
-    for (const char *name : {"BIN_SH", "DUALCASE", "PROBE_EXIT", "LD_LIBRARY_PATH",
-                             "PROBE_READY_FILE", "PROBE_SLEEP_MS", "PROBE_CTRL_C",
-                             "PROBE_LINGER_MS", "PROBE_REPORT_FILE"})
-        wide_env_unset(env, u16(name));
-    wide_env_set(env, u"PATH", path);
-    return env;
-}
-
-probe_report report_of(const wide_result &r)
-{
-    probe_report rep;
-    std::string why;
-    EXPECT_TRUE(parse_report(r.out, &rep, &why)) << why << "\nstderr:\n" << r.err;
-    return rep;
 }
 
 // The runtime's narrow file names pass through the ANSI code page; these
