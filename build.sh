@@ -51,13 +51,8 @@ for tree in native windows; do
   cmake --build --preset "$tree" -j "$jobs"
 done
 
-# One wine prefix per tree; creating one takes seconds, so it is made once.
-prefix="$PWD/build/windows/wineprefix"
-if [ ! -f "$prefix/system.reg" ]; then
-  echo "build.sh: creating the wine prefix $prefix"
-  cmake/wine-run "$prefix" wineboot -i >/dev/null 2>&1
-  WINEPREFIX=$prefix wineserver -w
-fi
+# One wine prefix per Windows tree, made once.
+cmake/wine-prefix "$PWD/build/windows/wineprefix"
 
 echo "build.sh: Windows launchers in build/windows/demo/bin, their programs in build/windows/demo/bin/.libs"
 echo "build.sh: Linux launchers in build/native/demo/bin"

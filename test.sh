@@ -25,11 +25,7 @@ done
 # One wine prefix per Windows tree; build.sh makes build/windows's, the
 # spaced tree's is made here, once.
 spaced_prefix="$PWD/$spaced/windows/wineprefix"
-if [ ! -f "$spaced_prefix/system.reg" ]; then
-  echo "test.sh: creating the wine prefix $spaced_prefix"
-  cmake/wine-run "$spaced_prefix" wineboot -i >/dev/null 2>&1
-  WINEPREFIX=$spaced_prefix wineserver -w
-fi
+cmake/wine-prefix "$spaced_prefix"
 
 # A warm wineserver makes each wine start cost milliseconds instead of
 # seconds. Only the servers of these prefixes are started, and only those
