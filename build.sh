@@ -7,8 +7,10 @@
 set -eu
 cd "$(dirname "$0")"
 
-packages="cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-wine wine64 googletest libgtest-dev clang libclang-rt-14-dev valgrind
+# make: the Makefile consumer and CMake's default generator; fontconfig: its
+# system font cache, without which wine writes one into every user's home.
+packages="cmake ninja-build make g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+wine wine64 fontconfig googletest libgtest-dev clang libclang-rt-14-dev valgrind
 shellcheck dash bash zsh mksh busybox posh"
 
 # The missing ones become the positional parameters.
@@ -23,9 +25,14 @@ if [ $# -gt 0 ]; then
   update="DEBIAN_FRONTEND=noninteractive apt-get update"
   install="DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $*"
   if [ "$(id -u)" -ne 0 ]; then
-    # A minimal Debian has su but often no sudo.
+    # A minimal Debian has su but often no sudo; where root is locked, as
+    # on most cloud images, only sudo gets there.
     echo "build.sh: missing packages: $*" >&2
     echo "build.sh: install them as root, for example with:" >&2
+    if command -v sudo >/dev/null 2>&1; then
+      echo "  sudo sh -c '$update && $install'" >&2
+      echo "build.sh: or, where root has a password:" >&2
+    fi
     echo "  su -c '$update && $install'" >&2
     echo "build.sh: then run ./build.sh again." >&2
     exit 1

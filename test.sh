@@ -22,15 +22,14 @@ for preset in native-spaced windows-spaced sanitize fuzz; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-# One wine prefix per Windows tree; build.sh makes build/windows's, the
-# spaced tree's is made here, once.
-spaced_prefix="$PWD/$spaced/windows/wineprefix"
-cmake/wine-prefix "$spaced_prefix"
+# The Windows trees share build/windows's wine prefix, which build.sh made.
+prefix="$PWD/build/windows/wineprefix"
+cmake/wine-prefix "$prefix"
 
 # A warm wineserver makes each wine start cost milliseconds instead of
-# seconds. Only the servers of these prefixes are started, and only those
-# this run started are stopped; one that already runs (exit status 2) is
-# used as it is. warm_wine PREFIX: status 0 when it started the server.
+# seconds. Only the server of this prefix is started, and only if this run
+# started it is it stopped; one that already runs (exit status 2) is used
+# as it is. warm_wine PREFIX: status 0 when it started the server.
 warm_wine() {
   started=1
   if WINEPREFIX=$1 WINEDEBUG=-all wineserver -p; then
@@ -45,12 +44,9 @@ warm_wine() {
   cmake/wine-run "$1" cmd /c exit </dev/null >/dev/null 2>&1
   return $started
 }
-stop_main="" stop_spaced=""
-trap '[ -z "$stop_main" ] || WINEPREFIX=$stop_main wineserver -k 2>/dev/null
-      [ -z "$stop_spaced" ] || WINEPREFIX=$stop_spaced wineserver -k 2>/dev/null' EXIT
-prefix="$PWD/build/windows/wineprefix"
-if warm_wine "$prefix"; then stop_main=$prefix; fi
-if warm_wine "$spaced_prefix"; then stop_spaced=$spaced_prefix; fi
+stop=""
+trap '[ -z "$stop" ] || WINEPREFIX=$stop wineserver -k 2>/dev/null' EXIT
+if warm_wine "$prefix"; then stop=$prefix; fi
 
 status=0
 for dir in build/native build/windows "$spaced/native" "$spaced/windows"; do

@@ -64,7 +64,7 @@ fi
 
 nat=$root/build/native
 win=$root/build/windows
-if [ ! -f "$nat/build.ninja" ] || [ ! -f "$win/build.ninja" ] || [ ! -f "$win/wineprefix/system.reg" ]; then
+if [ ! -f "$nat/build.ninja" ] || [ ! -f "$win/build.ninja" ] || [ ! -f "$win/wineprefix/.stagekit-prefix-made" ]; then
   ./build.sh
 fi
 cmake --build "$nat" >/dev/null
