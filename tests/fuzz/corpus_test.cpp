@@ -13,9 +13,11 @@ namespace {
 void replay(const char *dir, std::string (*check)(const uint8_t *, size_t))
 {
     size_t count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
-        const std::string data = sk_test::read_file(entry.path().string());
-        SCOPED_TRACE(entry.path().string());
+    // The checkout's own path may hold any letter: UTF-8 both ways.
+    for (const auto &entry : std::filesystem::directory_iterator(sk_test::fs_path(dir))) {
+        const std::string name = sk_test::utf8_of(entry.path());
+        const std::string data = sk_test::read_file(name);
+        SCOPED_TRACE(name);
         // An input that could not be read would pass as an empty one.
         ASSERT_EQ(data.size(), std::filesystem::file_size(entry.path()));
         EXPECT_EQ(check(reinterpret_cast<const uint8_t *>(data.data()), data.size()), "");

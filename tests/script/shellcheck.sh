@@ -10,6 +10,13 @@ set -u
 shellcheck=$1
 excluded=$2
 shift 2
+# The linter prints a script's lines back, and in a locale of another
+# character set it stops at the first byte beyond ASCII; C.UTF-8 is on
+# every Debian system.
+case $(locale charmap 2>/dev/null) in
+  UTF-8) ;;
+  *) LC_ALL=C.UTF-8; export LC_ALL ;;
+esac
 
 # The build tool reads these after an install-mode read, or sets them.
 expected_2034="NULLCMD generated_by_stagekit_version notinst_deplibs relink_command sed_quote_subst"
