@@ -9,6 +9,27 @@
 set -u
 wine_run=$1
 scratch=$2
+
+# Root may write caches into system directories (fontconfig's among them)
+# where an ordinary user's land in HOME, so as root the check runs as
+# nobody, on copies in a directory of its own: the tree may lie where
+# nobody cannot reach, under /root.
+if [ "$(id -u)" -eq 0 ] && [ -z "${SK_WINE_HOME_AS_USER:-}" ]; then
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  work=$(mktemp -d "${TMPDIR:-/tmp}/sk-wine-home.XXXXXX") || exit 1
+  if ! { cp "$0" "$work/wine_home.sh" && cp "$wine_run" "$work/wine-run" &&
+         chown -R nobody "$work" && chmod 755 "$work"; }; then
+    rm -rf "$work"
+    exit 1
+  fi
+  SK_WINE_HOME_AS_USER=1 runuser -u nobody -- \
+    /bin/sh "$work/wine_home.sh" "$work/wine-run" "$work/scratch"
+  status=$?
+  rm -rf "$work"
+  exit $status
+fi
+
 prefix=$scratch/prefix
 rm -rf "$scratch"
 mkdir -p "$scratch/home"
