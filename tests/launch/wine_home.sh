@@ -23,7 +23,8 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${SK_WINE_HOME_AS_USER:-}" ]; then
     rm -rf "$work"
     exit 1
   fi
-  SK_WINE_HOME_AS_USER=1 runuser -u nobody -- \
+  # runuser lives in sbin, which an ordinary PATH lacks
+  SK_WINE_HOME_AS_USER=1 PATH=$PATH:/usr/sbin:/sbin runuser -u nobody -- \
     /bin/sh "$work/wine_home.sh" "$work/wine-run" "$work/scratch"
   status=$?
   rm -rf "$work"
