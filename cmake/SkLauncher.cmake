@@ -122,8 +122,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake")
 # sk-launcher for the build host (stamp/ installs this tree's own; a cross
 # tree adds the host's one, so that a prefix of the Windows tree alone makes
 # launchers on the host too), the template where the installed sk-launcher
-# looks first, and the package StagekitLauncher for other projects. The
-# package files are the same from both trees.
+# looks first, and the package StagekitLauncher for other projects, with the
+# mingw-w64 toolchain file and the wine runner that it names. The package
+# files are the same from both trees.
 install(PROGRAMS $<TARGET_FILE:sk_launcher_template> DESTINATION lib/stagekit)
 if(CMAKE_CROSSCOMPILING)
   install(PROGRAMS "${SK_HOST_STAMP}" DESTINATION bin)
@@ -138,4 +139,9 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLauncherConfig.cmake"
     "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
+    DESTINATION lib/cmake/StagekitLauncher)
+install(PROGRAMS
+    "${CMAKE_CURRENT_LIST_DIR}/wine-run"
+    "${CMAKE_CURRENT_LIST_DIR}/wine-prefix"
     DESTINATION lib/cmake/StagekitLauncher)

@@ -1,5 +1,7 @@
 # Cross toolchain: 64-bit Windows console programs from Debian's mingw-w64,
 # run under wine for tests, in a wine prefix that belongs to the build tree.
+# The package StagekitLauncher installs it beside the wine runner it names,
+# for other projects to use as it is.
 # The posix thread model: GoogleTest needs std::mutex; the launchers use no
 # threads, so their imports stay KERNEL32.dll and msvcrt.dll.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -18,3 +20,24 @@ if(NOT SK_WINEPREFIX)
   set(SK_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run;${SK_WINEPREFIX}")
+
+# Wine making a new prefix on its first start fails now and then when
+# several programs start at once, as ctest -j starts tests: a prefix that is
+# not there yet is made now, once. Only a missing one: wine-prefix removes a
+# directory it does not recognize, and the given one may be the user's own.
+# A try_compile project reads this file too, in a scratch tree of its own.
+get_property(_sk_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT _sk_in_try_compile AND NOT EXISTS "${SK_WINEPREFIX}")
+  find_program(SK_WINE wine)
+  if(SK_WINE)
+    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/wine-prefix" "${SK_WINEPREFIX}"
+        RESULT_VARIABLE _sk_rc)
+    if(NOT _sk_rc EQUAL 0)
+      message(WARNING "No wine prefix in ${SK_WINEPREFIX}: this tree's Windows programs "
+          "will not run under wine until it is made by\n"
+          "  \"${CMAKE_CURRENT_LIST_DIR}/wine-prefix\" \"${SK_WINEPREFIX}\"")
+    endif()
+    unset(_sk_rc)
+  endif()
+endif()
+unset(_sk_in_try_compile)

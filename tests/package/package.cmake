@@ -5,18 +5,26 @@
 #            cmake --install of the tree into a staging prefix, which is then
 #            moved to <scratch>/prefix (nothing may depend on where it was
 #            installed); the prefix must hold exactly the expected files.
-#   cmake    -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen> [-DTOOLCHAIN=<file name>]
-#            [-DEMULATOR=<runner>]: the CMake consumer, copied out of the
-#            source tree, configured against the prefix with find_package
-#            (cross-compiled when TOOLCHAIN names its toolchain file), built,
+#   cmake    -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen> [-DWINEPREFIX=<dir>]:
+#            the CMake consumer, copied out of the source tree, configured
+#            against the prefix with find_package (given a wine prefix,
+#            cross-compiled with the installed toolchain file and told to
+#            run its programs in that prefix), built, its test run by ctest,
 #            and run.
-#   make     -DCONSUMERS=... -DEMULATOR=...: the Makefile consumer, copied
-#            likewise, built by make with the installed sk-launcher, and run.
+#   make     -DCONSUMERS=... -DWINEPREFIX=<dir>: the Makefile consumer,
+#            copied likewise, built by make with the installed sk-launcher,
+#            and run.
 # Run: the program started directly from .libs must fail (its library is not
 # found), and through its launcher print the library's text and its
-# arguments and end with status 0.
+# arguments and end with status 0. Under wine, through the installed wine
+# runner, and with HOME an empty directory for the whole step, which must
+# stay empty: the runner keeps wine's desktop integration out of it.
 cmake_minimum_required(VERSION 3.20)
 set(prefix "${WORK}/prefix")
+set(package_dir "${prefix}/lib/cmake/StagekitLauncher")
+if(WINEPREFIX)
+  set(emulator "${package_dir}/wine-run" "${WINEPREFIX}")
+endif()
 
 # One child, waited for at most <seconds>; a child that takes longer is
 # killed and the step fails naming it. The limits, a sum of at most 60 s in
@@ -53,17 +61,17 @@ endfunction()
 
 # The program alone fails; its launcher starts it with its library found.
 function(check_runs bin_dir)
-  if(EMULATOR)
+  if(emulator)
     set(suffix .exe)
   else()
     set(suffix "")
   endif()
-  run("the program alone" 10 COMMAND ${EMULATOR} "${bin_dir}/.libs/greeter.exe" a
+  run("the program alone" 10 COMMAND ${emulator} "${bin_dir}/.libs/greeter.exe" a
       STATUS alone OUTPUT out ERROR err)
   if(alone EQUAL 0)
     message(FATAL_ERROR "${bin_dir}/.libs/greeter.exe ran without its launcher:\n${out}")
   endif()
-  run("the launcher" 10 COMMAND ${EMULATOR} "${bin_dir}/greeter${suffix}" "a b" "x\"y"
+  run("the launcher" 10 COMMAND ${emulator} "${bin_dir}/greeter${suffix}" "a b" "x\"y"
       STATUS rc OUTPUT out ERROR err)
   # A Windows program's text mode may end its lines with a carriage return.
   string(REPLACE "\r\n" "\n" out "${out}")
@@ -74,6 +82,23 @@ function(check_runs bin_dir)
   message(STATUS "${bin_dir}: the program alone fails (status ${alone}), through its launcher it runs")
 endfunction()
 
+# Wine writes into HOME (or the XDG directories, when set) unless it is kept
+# out: the step runs with HOME an empty directory of its own.
+function(empty_home dir)
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}")
+  set(ENV{HOME} "${dir}")
+  foreach(var IN ITEMS XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR)
+    unset(ENV{${var}})
+  endforeach()
+endfunction()
+function(check_home dir)
+  file(GLOB written LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
+  if(written)
+    message(FATAL_ERROR "wine wrote into HOME (${dir}): ${written}")
+  endif()
+endfunction()
+
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${WORK}/staging" "${prefix}" "${WORK}/default_template")
   run("cmake --install" 10 COMMAND "${CMAKE_COMMAND}" --install "${TREE}" --prefix "${WORK}/staging")
@@ -82,7 +107,10 @@ if(STEP STREQUAL "install")
       bin/sk-launcher
       lib/cmake/StagekitLauncher/SkAddLauncher.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
-      lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake)
+      lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
+      lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
+      lib/cmake/StagekitLauncher/wine-prefix
+      lib/cmake/StagekitLauncher/wine-run)
   if(TREE_KIND STREQUAL "windows")
     list(APPEND expected bin/sk-launcher.exe lib/stagekit/sk-launcher-template-windows.exe)
   else()
@@ -94,6 +122,10 @@ if(STEP STREQUAL "install")
   if(NOT got STREQUAL expected)
     message(FATAL_ERROR "the installed prefix holds\n  ${got}\nexpected\n  ${expected}")
   endif()
+  # Either tree's prefix serves a project that cross-compiles.
+  foreach(runner IN ITEMS wine-run wine-prefix)
+    run("test -x ${runner}" 10 COMMAND test -x "${package_dir}/${runner}")
+  endforeach()
   # The installed command finds the installed template by itself.
   if(TREE_KIND STREQUAL "windows")
     set(platform --platform windows)
@@ -106,20 +138,35 @@ elseif(STEP STREQUAL "cmake")
   set(build "${WORK}/cmake/build")
   copy_consumers("${src}")
   file(REMOVE_RECURSE "${build}")
+  if(WINEPREFIX)
+    empty_home("${WORK}/cmake/home")
+  endif()
   set(args -S "${src}/cmake-project" -B "${build}" -G "${GENERATOR}"
       "-DCMAKE_PREFIX_PATH=${prefix}")
-  if(TOOLCHAIN)
-    list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${src}/cmake-project/${TOOLCHAIN}")
+  if(WINEPREFIX)
+    list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${package_dir}/mingw-w64-x86_64.cmake"
+        "-DSK_WINEPREFIX=${WINEPREFIX}")
   endif()
   run("configuring the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" ${args})
-  run("building the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" --build "${build}")
+  run("building the CMake consumer" 10 COMMAND "${CMAKE_COMMAND}" --build "${build}")
+  run("the CMake consumer's ctest" 10 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}"
+      --output-on-failure)
   check_runs("${build}/bin")
+  if(WINEPREFIX)
+    # The toolchain file's default prefix, made when the given one is missed.
+    if(EXISTS "${build}/wineprefix")
+      message(FATAL_ERROR "the consumer made a wine prefix of its own, not using ${WINEPREFIX}")
+    endif()
+    check_home("${WORK}/cmake/home")
+  endif()
 elseif(STEP STREQUAL "make")
   set(src "${WORK}/make/src")
   copy_consumers("${src}")
+  empty_home("${WORK}/make/home")
   run("building the Makefile consumer" 20 DIR "${src}/make-project"
       COMMAND make "SK_LAUNCHER=${prefix}/bin/sk-launcher")
   check_runs("${src}/make-project/build/bin")
+  check_home("${WORK}/make/home")
 else()
   message(FATAL_ERROR "STEP is install, cmake or make, not '${STEP}'")
 endif()
