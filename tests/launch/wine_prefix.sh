@@ -1,0 +1,54 @@
+#!/bin/sh
+# Usage: wine_prefix.sh <wine-prefix> <scratch directory>
+#
+# wine-prefix against a wine of the test's own, which fails or succeeds as
+# told: a failed boot must fail with wine's own last line and be made again
+# next time, never taken as made, even where it left wine's files behind; a
+# made prefix is not made twice; a directory it did not make is refused and
+# kept.
+set -u
+wine_prefix=$1
+scratch=$2
+rm -rf "$scratch"
+mkdir -p "$scratch/bin"
+# The fake wine writes wine's files like a boot cut short, then fails or
+# succeeds as FAKE_WINE says, counting its boots.
+cat >"$scratch/bin/wine" <<'FAKE'
+#!/bin/sh
+echo boot >>"$WINEPREFIX/../boots"
+: >"$WINEPREFIX/system.reg"
+if [ "$FAKE_WINE" = fail ]; then
+  echo "wine: could not load kernel32.dll, status c0000135" >&2
+  exit 53
+fi
+exit 0
+FAKE
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/wineserver"
+chmod +x "$scratch/bin/wine" "$scratch/bin/wineserver"
+PATH=$scratch/bin:$PATH
+export PATH
+
+status=0
+fail() { echo "wine_prefix.sh: $*" >&2; status=1; }
+prefix="$scratch/tree ü/wineprefix"
+mkdir -p "$scratch/tree ü"
+
+FAKE_WINE=fail "$wine_prefix" "$prefix" >"$scratch/out" 2>"$scratch/err"
+rc=$?
+[ $rc -ne 0 ] || fail "a failed boot ended with status 0"
+grep -q 'status c0000135' "$scratch/err" || fail "wine's own line is not shown: $(cat "$scratch/err")"
+grep -q "could not make the wine prefix $prefix" "$scratch/err" || fail "the prefix is not named: $(cat "$scratch/err")"
+
+FAKE_WINE=ok "$wine_prefix" "$prefix" >"$scratch/out" 2>"$scratch/err" || fail "the second boot failed: $(cat "$scratch/err")"
+FAKE_WINE=ok "$wine_prefix" "$prefix" >"$scratch/out" 2>"$scratch/err" || fail "a made prefix failed: $(cat "$scratch/err")"
+boots=$(wc -l <"$scratch/tree ü/boots")
+[ "$boots" -eq 2 ] || fail "$boots boots, not 2: a half-made prefix was taken as made, or a made one made again"
+
+foreign=$scratch/foreign
+mkdir -p "$foreign" && echo mine >"$foreign/file"
+if FAKE_WINE=ok "$wine_prefix" "$foreign" >"$scratch/out" 2>"$scratch/err"; then
+  fail "a directory it did not make was taken"
+fi
+[ "$(cat "$foreign/file" 2>/dev/null)" = mine ] || fail "a directory it did not make was changed"
+grep -q "$foreign is there already" "$scratch/err" || fail "the refusal does not name the directory: $(cat "$scratch/err")"
+exit $status
