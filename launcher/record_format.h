@@ -18,7 +18,8 @@
 //   per field, in the order of enum sk_record_field:
 //    8 bytes  length n, little-endian; then n bytes; then one NUL
 // so that every field is a NUL-terminated string the launcher points into,
-// with no copy and no size limit but the image's.
+// with no copy. A record is at most sk_record_max_size bytes: sk-launcher
+// writes none larger, and a launcher takes a larger length for damage.
 #ifndef SK_RECORD_FORMAT_H
 #define SK_RECORD_FORMAT_H
 
@@ -29,6 +30,7 @@ enum {
     sk_anchor_magic_size = 24,
     sk_anchor_size = 40,
     sk_record_magic_size = 8,
+    sk_record_max_size = 1 << 20,
 };
 
 enum sk_record_field {

@@ -7,8 +7,10 @@
 
 namespace sk_host {
 
-// The whole file at path; false with why on failure.
-bool read_file(const std::string &path, std::string &data, std::string &why);
+// The whole file at path, a regular file of at most max bytes; false with
+// why on failure or for any other file (a device or a pipe might never
+// end).
+bool read_file(const std::string &path, size_t max, std::string &data, std::string &why);
 
 // Writes data to a new file beside path and renames it to path, so that
 // path is either the whole new file or what it was before; the new file is

@@ -10,17 +10,28 @@
 
 namespace sk_host {
 
-bool read_file(const std::string &path, std::string &data, std::string &why)
+bool read_file(const std::string &path, size_t max, std::string &data, std::string &why)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a pipe that no one writes would wait forever.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         why = strerror(errno);
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        data.reserve((size_t)st.st_size);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        close(fd);
+        return false;
+    }
+    const std::string too_large = "larger than " + std::to_string(max) + " bytes";
+    if ((unsigned long long)st.st_size > max) {
+        why = too_large;
+        close(fd);
+        return false;
+    }
     data.clear();
+    data.reserve((size_t)st.st_size);
     char buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -33,6 +44,12 @@ bool read_file(const std::string &path, std::string &data, std::string &why)
         }
         if (n == 0)
             break;
+        // It may grow while it is read.
+        if ((size_t)n > max - data.size()) {
+            why = too_large;
+            close(fd);
+            return false;
+        }
         data.append(buf, (size_t)n);
     }
     close(fd);

@@ -54,7 +54,7 @@ std::string utf8_of(const wchar_t *w)
     return narrow(w, wcslen(w));
 }
 
-bool read_file(const std::string &path, std::string &data, std::string &why)
+bool read_file(const std::string &path, size_t max, std::string &data, std::string &why)
 {
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -62,7 +62,21 @@ bool read_file(const std::string &path, std::string &data, std::string &why)
         why = last_error();
         return false;
     }
+    // A device or a pipe might never end.
+    LARGE_INTEGER size;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+        why = "not a regular file";
+        CloseHandle(h);
+        return false;
+    }
+    const std::string too_large = "larger than " + std::to_string(max) + " bytes";
+    if ((unsigned long long)size.QuadPart > max) {
+        why = too_large;
+        CloseHandle(h);
+        return false;
+    }
     data.clear();
+    data.reserve((size_t)size.QuadPart);
     char buf[65536];
     for (;;) {
         DWORD n = 0;
@@ -73,6 +87,12 @@ bool read_file(const std::string &path, std::string &data, std::string &why)
         }
         if (n == 0)
             break;
+        // It may grow while it is read.
+        if ((size_t)n > max - data.size()) {
+            why = too_large;
+            CloseHandle(h);
+            return false;
+        }
         data.append(buf, n);
     }
     CloseHandle(h);

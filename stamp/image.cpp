@@ -37,13 +37,44 @@ uint64_t align_up(uint64_t v, uint64_t a)
     return a ? (v + a - 1) / a * a : v;
 }
 
+// 1 when the len bytes at at lie inside size bytes; no sum can wrap.
+bool within(uint64_t at, uint64_t len, uint64_t size)
+{
+    return at <= size && len <= size - at;
+}
+
+bool power_of_two(uint64_t v)
+{
+    return v && !(v & (v - 1));
+}
+
+std::string hex(uint64_t v)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    do {
+        s.insert(s.begin(), digits[v & 15]);
+        v >>= 4;
+    } while (v);
+    return "0x" + s;
+}
+
+// A section's name as a diagnostic shows it: its bytes are the file's.
+std::string section_name(const std::string &image, size_t at)
+{
+    std::string name;
+    for (size_t i = at; i < at + 8 && image[i]; i++)
+        name += image[i] > ' ' && image[i] < 0x7f ? image[i] : '?';
+    return name;
+}
+
 // The file offset of the template's anchor: its magic, once in the file,
 // with both numbers still 0.
 bool find_anchor(const std::string &image, size_t &at, std::string &why)
 {
     const std::string magic(SK_ANCHOR_MAGIC, sizeof SK_ANCHOR_MAGIC); // with its NUL
     at = image.find(magic);
-    if (at == std::string::npos || at + sk_anchor_size > image.size()) {
+    if (at == std::string::npos || !within(at, sk_anchor_size, image.size())) {
         why = "holds no launcher anchor: not a launcher template";
         return false;
     }
@@ -82,56 +113,99 @@ uint32_t pe_checksum(const std::string &image, size_t field)
     return (uint32_t)(sum + image.size());
 }
 
+const uint64_t pe_limit = 0xffffffffu;
+// The data directory of the certificate table, whose address is a file
+// offset: a signature covers the file as it is.
+const size_t pe_security_directory = 4;
+
 bool stamp_pe(std::string &image, const std::string &record, std::string &why)
 {
-    if (image.size() < 0x40)
+    const uint64_t size = image.size();
+    if (size < 0x40)
         return why = "is too short for a PE image", false;
-    size_t pe = (size_t)get(image, 0x3c, 4);
-    if (pe + 24 > image.size() || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0)
+    uint64_t pe = get(image, 0x3c, 4);
+    if (!within(pe, 24, size) || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0)
         return why = "is not a PE image", false;
-    size_t coff = pe + 4;
-    size_t nsec = (size_t)get(image, coff + 2, 2);
-    size_t opt_size = (size_t)get(image, coff + 16, 2);
-    size_t opt = coff + 20;
-    if (opt + opt_size > image.size() || opt_size < 112 || get(image, opt, 2) != 0x20b)
+    uint64_t coff = pe + 4;
+    uint64_t nsec = get(image, coff + 2, 2);
+    uint64_t opt_size = get(image, coff + 16, 2);
+    uint64_t opt = coff + 20;
+    if (!within(opt, opt_size, size) || opt_size < 112 || get(image, opt, 2) != 0x20b)
         return why = "is not a PE32+ image", false;
     uint64_t sect_align = get(image, opt + 32, 4), file_align = get(image, opt + 36, 4);
-    uint64_t headers = get(image, opt + 60, 4);
-    size_t table = opt + opt_size;
-    if (table + 40 * nsec > image.size())
+    uint64_t image_size = get(image, opt + 56, 4), headers = get(image, opt + 60, 4);
+    uint64_t ndirs = get(image, opt + 108, 4);
+    // The limits that the format sets and a loader holds an image to.
+    if (!power_of_two(file_align) || file_align < 0x200 || file_align > 0x10000)
+        return why = "has a FileAlignment of " + hex(file_align) +
+                     ", not a power of two from 0x200 to 0x10000", false;
+    if (!power_of_two(sect_align) || sect_align < file_align)
+        return why = "has a SectionAlignment of " + hex(sect_align) +
+                     ", not a power of two at least its FileAlignment", false;
+    if (ndirs > (opt_size - 112) / 8)
+        return why = "has more data directories than its optional header holds", false;
+    uint64_t table = opt + opt_size;
+    if (!within(table, 40 * nsec, size))
         return why = "has a damaged section table", false;
+    if (headers < table + 40 * nsec || headers > size)
+        return why = "has a SizeOfHeaders of " + hex(headers) + ", not from its section table to its end",
+               false;
+    if (ndirs > pe_security_directory && get(image, opt + 112 + 8 * pe_security_directory + 4, 4) != 0)
+        return why = "carries a certificate table: a signature, which no stamped copy of it could keep",
+               false;
 
     size_t anchor;
     if (!find_anchor(image, anchor, why))
         return false;
 
-    uint64_t va_end = 0, first_raw = headers;
+    // Sections in ascending order in memory, each at its alignment, their
+    // data inside the file after the headers.
+    uint64_t va_end = headers;
     int64_t anchor_rva = -1;
-    for (size_t i = 0; i < nsec; i++) {
-        size_t s = table + 40 * i;
+    for (uint64_t i = 0; i < nsec; i++) {
+        uint64_t s = table + 40 * i;
         uint64_t vsize = get(image, s + 8, 4), va = get(image, s + 12, 4);
         uint64_t raw_size = get(image, s + 16, 4), raw = get(image, s + 20, 4);
-        va_end = std::max(va_end, va + std::max(vsize, raw_size));
-        if (raw_size && raw < first_raw)
-            first_raw = raw;
-        if (raw_size && anchor >= raw && anchor + sk_anchor_size <= raw + std::min(raw_size, vsize))
+        if (va % sect_align != 0 || va < va_end)
+            return why = "has its section " + section_name(image, s) +
+                         " out of order or out of alignment in memory", false;
+        va_end = va + std::max(vsize, raw_size);
+        if (!raw_size)
+            continue;
+        if (!within(raw, raw_size, size))
+            return why = "has its section " + section_name(image, s) + " beyond the end of the file", false;
+        if (raw < headers)
+            return why = "has its section " + section_name(image, s) + " inside its headers", false;
+        if (anchor >= raw && anchor + sk_anchor_size <= raw + std::min(raw_size, vsize))
             anchor_rva = (int64_t)(anchor - raw + va);
     }
     if (anchor_rva < 0)
         return why = "holds its anchor outside every section: not a launcher template", false;
+    // The new section begins where the image ends in memory, which a
+    // SizeOfImage other than the sections' aligned end leaves in doubt.
+    if (image_size != align_up(va_end, sect_align))
+        return why = "has a SizeOfImage of " + hex(image_size) + ", not the aligned end of its sections",
+               false;
     // The new section's header goes after the last one, in the headers'
-    // space, which must not reach the first section's data.
-    size_t entry = table + 40 * nsec;
-    if (entry + 40 > headers || entry + 40 > first_raw)
+    // space, where no data directory may point.
+    uint64_t entry = table + 40 * nsec;
+    if (entry + 40 > headers || nsec >= 0xffff)
         return why = "has no room for one more section header", false;
-    for (size_t i = entry; i < entry + 40; i++)
+    for (uint64_t i = entry; i < entry + 40; i++)
         if (image[i] != '\0')
             return why = "has no room for one more section header", false;
+    for (uint64_t d = 0; d < ndirs; d++) {
+        uint64_t rva = get(image, opt + 112 + 8 * d, 4), len = get(image, opt + 116 + 8 * d, 4);
+        if (d != pe_security_directory && len && rva < entry + 40 && rva + len > entry)
+            return why = "has no room for one more section header", false;
+    }
 
-    uint64_t va = align_up(va_end, sect_align);
-    uint64_t raw = align_up(image.size(), file_align);
+    uint64_t va = image_size;
+    uint64_t raw = align_up(size, file_align);
     uint64_t raw_size = align_up(record.size(), file_align);
-    if (va + record.size() > 0xffffffffu || raw + raw_size > 0xffffffffu)
+    uint64_t end = align_up(va + record.size(), sect_align);
+    uint64_t init_data = get(image, opt + 8, 4) + raw_size;
+    if (end > pe_limit || raw + raw_size > pe_limit || init_data > pe_limit)
         return why = "would grow beyond what a PE image can hold", false;
     memcpy(&image[entry], ".skrec\0\0", 8);
     put(image, entry + 8, 4, record.size());
@@ -141,8 +215,8 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
     // Initialized data, read only.
     put(image, entry + 36, 4, 0x40000040);
     put(image, coff + 2, 2, nsec + 1);
-    put(image, opt + 8, 4, get(image, opt + 8, 4) + raw_size);
-    put(image, opt + 56, 4, align_up(va + record.size(), sect_align));
+    put(image, opt + 8, 4, init_data);
+    put(image, opt + 56, 4, end);
 
     image.resize(raw, '\0');
     image += record;
@@ -154,14 +228,15 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
 
 bool stamp_elf(std::string &image, const std::string &record, std::string &why)
 {
-    if (image.size() < 64 || image[4] != 2 || image[5] != 1)
+    const uint64_t size = image.size();
+    if (size < 64 || image[4] != 2 || image[5] != 1)
         return why = "is not a 64-bit little-endian ELF image", false;
     uint64_t type = get(image, 16, 2);
     if (type != 2 && type != 3)
         return why = "is not an ELF executable", false;
     uint64_t phoff = get(image, 32, 8);
-    size_t phentsize = (size_t)get(image, 54, 2), phnum = (size_t)get(image, 56, 2);
-    if (phentsize != 56 || phoff + phentsize * phnum > image.size())
+    uint64_t phentsize = get(image, 54, 2), phnum = get(image, 56, 2);
+    if (phentsize != 56 || !within(phoff, phentsize * phnum, size))
         return why = "has a damaged program header table", false;
 
     size_t anchor;
@@ -169,54 +244,74 @@ bool stamp_elf(std::string &image, const std::string &record, std::string &why)
         return false;
 
     const uint64_t pt_load = 1;
-    size_t last = 0;
+    uint64_t last = 0;
     bool any = false;
-    for (size_t i = 0; i < phnum; i++)
-        if (get(image, phoff + i * 56, 4) == pt_load)
-            last = i, any = true;
+    for (uint64_t i = 0; i < phnum; i++) {
+        uint64_t ph = phoff + i * 56;
+        uint64_t off = get(image, ph + 8, 8), vaddr = get(image, ph + 16, 8);
+        uint64_t filesz = get(image, ph + 32, 8), memsz = get(image, ph + 40, 8);
+        if (filesz && !within(off, filesz, size))
+            return why = "has a segment beyond the end of the file", false;
+        if (get(image, ph, 4) != pt_load)
+            continue;
+        if (memsz < filesz || memsz > UINT64_MAX - vaddr)
+            return why = "has a damaged loadable segment", false;
+        last = i;
+        any = true;
+    }
     if (!any)
         return why = "has no loadable segment", false;
-    size_t lp = phoff + last * 56;
+    uint64_t lp = phoff + last * 56;
     uint64_t l_off = get(image, lp + 8, 8), l_vaddr = get(image, lp + 16, 8);
     uint64_t l_filesz = get(image, lp + 32, 8), l_memsz = get(image, lp + 40, 8);
     uint64_t cut = l_off + l_filesz;
-    if (cut > image.size() || l_memsz < l_filesz)
-        return why = "has a damaged last loadable segment", false;
+    uint64_t zeros = l_memsz - l_filesz;
+    if (zeros > max_zero_fill)
+        return why = "has a .bss of " + std::to_string(zeros) + " bytes, more than the " +
+                     std::to_string(max_zero_fill) + " that a launcher may hold as zeros", false;
+    uint64_t record_vaddr = l_vaddr + l_memsz;
+    if (record.size() > UINT64_MAX - record_vaddr)
+        return why = "would grow beyond the address space", false;
 
     // The last PT_LOAD grows at its end in the file and in memory: nothing
     // that the loader reads may lie beyond it in either.
-    int64_t anchor_vaddr = -1;
-    for (size_t i = 0; i < phnum; i++) {
-        size_t ph = phoff + i * 56;
+    uint64_t anchor_vaddr = 0;
+    bool anchor_found = false;
+    for (uint64_t i = 0; i < phnum; i++) {
+        uint64_t ph = phoff + i * 56;
         uint64_t off = get(image, ph + 8, 8), vaddr = get(image, ph + 16, 8);
         uint64_t filesz = get(image, ph + 32, 8), memsz = get(image, ph + 40, 8);
-        if (filesz && off + filesz > cut)
+        if (filesz && !within(off, filesz, cut))
             return why = "has segment data after its last loadable segment", false;
         if (get(image, ph, 4) == pt_load) {
-            if (vaddr + memsz > l_vaddr + l_memsz)
+            if (vaddr + memsz > record_vaddr)
                 return why = "has a loadable segment above its last one in memory", false;
-            if (anchor >= off && anchor + sk_anchor_size <= off + filesz)
-                anchor_vaddr = (int64_t)(anchor - off + vaddr);
+            if (anchor >= off && anchor + sk_anchor_size <= off + filesz) {
+                anchor_vaddr = anchor - off + vaddr;
+                anchor_found = true;
+            }
         }
     }
-    if (phoff + phentsize * phnum > cut)
+    if (!within(phoff, phentsize * phnum, cut))
         return why = "has its program headers after its last loadable segment", false;
-    if (anchor_vaddr < 0)
+    if (!anchor_found)
         return why = "holds its anchor outside every loadable segment: not a launcher template", false;
+    // The anchor holds the distance as a signed number.
+    if (record_vaddr - anchor_vaddr > (uint64_t)INT64_MAX)
+        return why = "would put its record too far from its anchor", false;
 
     // The section headers and the sections outside the segments (symbols,
     // notes of the tools) go: nothing at run time reads them. The zeros keep
     // the .bss what it was.
     image.resize(cut);
-    image.append(l_memsz - l_filesz, '\0');
-    uint64_t record_vaddr = l_vaddr + l_memsz;
+    image.append(zeros, '\0');
     image += record;
     put(image, lp + 32, 8, l_memsz + record.size());
     put(image, lp + 40, 8, l_memsz + record.size());
     put(image, 40, 8, 0); // e_shoff
     put(image, 60, 2, 0); // e_shnum
     put(image, 62, 2, 0); // e_shstrndx
-    patch_anchor(image, anchor, (int64_t)record_vaddr - anchor_vaddr, record.size());
+    patch_anchor(image, anchor, (int64_t)(record_vaddr - anchor_vaddr), record.size());
     return true;
 }
 
@@ -245,6 +340,15 @@ image_kind kind_of(const std::string &image)
 
 bool stamp_image(std::string &image, const std::string &record, std::string &why)
 {
+    if (image.size() > max_template_size) {
+        why = "is larger than " + std::to_string(max_template_size) + " bytes, more than a template may be";
+        return false;
+    }
+    if (record.empty() || record.size() > max_record_size) {
+        why = "cannot take a record of " + std::to_string(record.size()) + " bytes (at most " +
+              std::to_string(max_record_size) + ")";
+        return false;
+    }
     switch (kind_of(image)) {
     case image_kind::pe:
         return stamp_pe(image, record, why);

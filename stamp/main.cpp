@@ -201,7 +201,7 @@ int sk_launcher_main(int argc, char **argv)
     std::string image, why;
     if (template_file.empty())
         template_file = default_template(platform.empty() ? host_platform : platform);
-    if (!sk_host::read_file(template_file, image, why))
+    if (!sk_host::read_file(template_file, max_template_size, image, why))
         return refuse("cannot read the template '" + template_file + "': " + why);
     image_kind kind = kind_of(image);
     std::string image_platform = kind == image_kind::pe ? "windows" : "native";
@@ -275,7 +275,11 @@ int sk_launcher_main(int argc, char **argv)
     fields[sk_field_lib_path_var] = lib_var;
     fields[sk_field_source_tag] = "./.libs/sk-" + params.program;
     fields[sk_field_script_text] = script;
-    if (!stamp_image(image, build_record(fields), why))
+    const std::string record = build_record(fields);
+    if (record.size() > max_record_size)
+        return refuse("the launcher's data would take " + std::to_string(record.size()) +
+                      " bytes, more than the " + std::to_string(max_record_size) + " a launcher holds");
+    if (!stamp_image(image, record, why))
         return refuse("the template '" + template_file + "' " + why);
 
     if (!script_file.empty() && !sk_host::replace_file(script_file, script, why))

@@ -4,10 +4,24 @@
 #ifndef SK_STAMP_H
 #define SK_STAMP_H
 
+#include "launcher/record_format.h"
+
+#include <stddef.h>
+
 #include <string>
 #include <vector>
 
 namespace sk_stamp {
+
+// What sk-launcher takes, at most: every size is bounded before anything
+// is read or allocated, so no input can exhaust memory. The templates are
+// some tens of KiB; the record is read by the launcher, which holds it to
+// the same limit (launcher/record_format.h).
+constexpr size_t max_template_size = 16u << 20;
+constexpr size_t max_record_size = sk_record_max_size;
+// The ELF template's .bss, which becomes zeros in the file: a few hundred
+// bytes in the real one.
+constexpr size_t max_zero_fill = 1u << 20;
 
 // How a POSIX directory of the build host is written for a Windows launcher.
 enum class windows_form {
@@ -71,6 +85,7 @@ bool fill_script(const std::string &tmpl, const script_params &p, std::string &o
                  std::string &why);
 
 // The record of launcher/record_format.h holding fields in their order.
+// The caller holds it to max_record_size.
 std::string build_record(const std::vector<std::string> &fields);
 
 enum class image_kind { unknown, pe, elf };
@@ -78,7 +93,10 @@ image_kind kind_of(const std::string &image);
 
 // Puts record into the template image (in place) and points its anchor at
 // it: a new section for PE, the last PT_LOAD extended for ELF. False, with
-// why, when the image is no launcher template or has no room.
+// why, when the image is no launcher template, is damaged, has no room, or
+// either is larger than its limit above; image is then unchanged. Every
+// value read from the image is checked before it is used as an offset or a
+// size.
 bool stamp_image(std::string &image, const std::string &record, std::string &why);
 
 } // namespace sk_stamp
