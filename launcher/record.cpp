@@ -2,10 +2,11 @@
 
 #include "launch_config.h"
 #include "record_format.h"
+#include "record_parse.h"
 
 #include "../support/support.h"
 
-#include <string.h>
+#include <stdint.h>
 
 struct sk_anchor {
     char magic[sk_anchor_magic_size];
@@ -26,14 +27,6 @@ static const char early_tag[] = "./.libs/sk-template";
 
 launch_config sk_config;
 
-static unsigned long long read_u64(const unsigned char *p)
-{
-    unsigned long long v = 0;
-    for (int i = 7; i >= 0; i--)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 void sk_load_record(void)
 {
     const volatile sk_anchor *anchor = &sk_record_anchor;
@@ -41,27 +34,13 @@ void sk_load_record(void)
     unsigned long long length = anchor->length;
     if (length == 0)
         fatal_exit(early_tag, __LINE__, "this launcher holds no program's data");
-
-    const unsigned char *p = (const unsigned char *)anchor + distance;
-    unsigned long long left = length;
-    if (left < sk_record_magic_size + 8 || memcmp(p, SK_RECORD_MAGIC, sk_record_magic_size) != 0)
-        fatal_exit(early_tag, __LINE__, "the program's data of this launcher is damaged");
-    unsigned long long count = read_u64(p + sk_record_magic_size);
-    p += sk_record_magic_size + 8;
-    left -= sk_record_magic_size + 8;
-    if (count < sk_record_fields)
-        fatal_exit(early_tag, __LINE__, "the program's data of this launcher is damaged");
-
+    // sk-launcher puts the record above everything the template maps, the
+    // anchor included: outside the anchor object, as the compiler sees it,
+    // so the address is made as a number.
     const char *field[sk_record_fields];
-    for (unsigned long long i = 0; i < count; i++) {
-        unsigned long long n = left < 8 ? 0 : read_u64(p);
-        if (left < 8 || n > left - 9 || p[8 + n] != '\0')
-            fatal_exit(early_tag, __LINE__, "the program's data of this launcher is damaged");
-        if (i < sk_record_fields)
-            field[i] = (const char *)p + 8;
-        p += 9 + n;
-        left -= 9 + n;
-    }
+    if (distance < sk_anchor_size ||
+        !sk_parse_record((const unsigned char *)((uintptr_t)anchor + (uintptr_t)distance), length, field))
+        fatal_exit(early_tag, __LINE__, "the program's data of this launcher is damaged");
 
     sk_config.target_program = field[sk_field_target_program];
     sk_config.exe_path_value = field[sk_field_exe_path_value];
