@@ -252,8 +252,14 @@ int sk_launcher_main(int argc, char **argv)
     script_params params;
     params.program_file = base_part(target);
     params.program = params.program_file;
-    if (params.program.size() > 4 && params.program.compare(params.program.size() - 4, 4, ".exe") == 0)
-        params.program.resize(params.program.size() - 4);
+    // Windows names are case-insensitive: the launcher takes ".EXE" too.
+    if (params.program.size() > 4) {
+        std::string suffix = params.program.substr(params.program.size() - 4);
+        for (char &c : suffix)
+            c = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+        if (suffix == ".exe")
+            params.program.resize(params.program.size() - 4);
+    }
     if (params.program.empty())
         return refuse("the target '" + target + "' names no program");
     params.version = SK_VERSION;
