@@ -227,7 +227,7 @@ int sk_launcher_main(int argc, char **argv)
             std::string form_dir = dir;
             if (windows) {
                 if (!windows_dir(dir, form, form_dir, why))
-                    return refuse("the directory '" + dir + "' " + why);
+                    return refuse("the directory '" + utf8_shown(dir) + "' " + why);
             } else if (dir.empty() || dir[0] != '/') {
                 return refuse("the directory '" + dir + "' is not an absolute POSIX directory");
             }

@@ -32,9 +32,17 @@ enum class windows_form {
 
 // One directory in the form a Windows launcher's list holds. For wine and
 // msys, dir is an absolute POSIX directory; for given, an absolute Windows
-// one (a drive and a separator, or "\\server\share"). False, with why, for
-// anything else.
+// one (a drive and a separator, or "\\server\share"). Every form must be
+// valid UTF-8: the launcher turns it into UTF-16, where any other byte
+// would become U+FFFD. False, with why, for anything else.
 bool windows_dir(const std::string &dir, windows_form form, std::string &out, std::string &why);
+
+// The length of the UTF-8 sequence that begins at s[at] (at < s.size()),
+// or 0 when none valid does: an overlong form, a surrogate or a value
+// beyond U+10FFFF is none.
+size_t utf8_sequence(const std::string &s, size_t at);
+// s with every byte that is no part of a valid sequence shown as "\xNN".
+std::string utf8_shown(const std::string &s);
 
 // The POSIX form under which the script names a directory given in Windows
 // form: "C:\x\y" is "/c/x/y", "\\srv\share" is "//srv/share".
