@@ -1,16 +1,26 @@
 // sk-launcher itself, the tree's own build of it (under wine in the Windows
-// tree): every refusal of a table of bad inputs, and launchers it stamps for
-// a program of the tests' own, run for real.
+// tree): every refusal of a table of bad inputs and of byte-patched copies of
+// the real template, launchers it stamps for a program of the tests' own run
+// for real, and launchers with a damaged record.
 #include "launch_support.h"
 #include "run_child.h"
 
+#include "launcher/record_format.h"
+
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <imagehlp.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +73,42 @@ std::vector<std::string> entries(const std::string &dir)
         names.push_back(utf8_of(e.path().filename()));
     return names;
 }
+
+void write_file(const std::string &path, const std::string &data)
+{
+    std::ofstream f(fs_path(path), std::ios::binary);
+    ASSERT_TRUE(f.write(data.data(), (std::streamsize)data.size())) << path;
+}
+
+uint64_t get(const std::string &b, size_t at, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--)
+        v = (v << 8) | (unsigned char)b[at + i];
+    return v;
+}
+
+void put(std::string &b, size_t at, int bytes, uint64_t v)
+{
+    for (int i = 0; i < bytes; i++, v >>= 8)
+        b[at + i] = (char)(v & 0xff);
+}
+
+#ifdef _WIN32
+// The system's own reading of a PE checksum: the header's value must be what
+// imagehlp computes from the file.
+void expect_system_checksum(const std::string &file)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, file.c_str(), -1, nullptr, 0);
+    std::wstring w((size_t)n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, file.c_str(), -1, &w[0], n);
+    DWORD header = 0, computed = 0;
+    ASSERT_EQ(MapFileAndCheckSumW(w.c_str(), &header, &computed), (DWORD)CHECKSUM_SUCCESS) << file;
+    EXPECT_EQ(header, computed) << file;
+}
+#else
+void expect_system_checksum(const std::string &) {}
+#endif
 
 TEST(StampCommand, RefusesBadInputWithOneLineAndStatusTwo)
 {
@@ -175,6 +221,124 @@ TEST(StampCommand, RefusesBadInputWithOneLineAndStatusTwo)
     }
 }
 
+// Copies of the real template with a few bytes changed, one row per fault
+// that once went through (stamped, crashed or read without end): each must
+// get one line, status 2 and no file.
+TEST(StampCommand, RefusesDamagedCopiesOfTheTemplate)
+{
+    const std::string work = scratch_dir();
+    const std::string out_dir = join(work, "out");
+    fs::create_directories(fs_path(out_dir));
+    const std::string out = join(out_dir, std::string("p") + launcher_suffix);
+    const std::string T = read_file(templ());
+    ASSERT_GT(T.size(), 0x400u);
+
+    struct row {
+        const char *note;
+        std::function<void(std::string &)> patch;
+        std::string why; // after "the template '<copy>' "
+    };
+    std::vector<row> rows;
+    if (windows) {
+        const size_t pe = get(T, 0x3c, 4), opt = pe + 24;
+        const size_t table = opt + get(T, pe + 20, 2);
+        ASSERT_GE(get(T, pe + 6, 2), 4u);
+        const size_t fourth = table + 3 * 40;
+        const std::string fourth_name = T.substr(fourth, T.find('\0', fourth) - fourth);
+        const uint64_t fourth_raw = get(T, fourth + 20, 4);
+        rows = {
+            // The stamp put .skrec over the lost sections' file space.
+            {"cut short where the fourth section's data begins",
+             [=](std::string &t) { t.resize(fourth_raw); },
+             "has its section " + fourth_name + " beyond the end of the file"},
+            {"FileAlignment 0", [=](std::string &t) { put(t, opt + 36, 4, 0); },
+             "has a FileAlignment of 0x0, not a power of two from 0x200 to 0x10000"},
+            {"FileAlignment 3", [=](std::string &t) { put(t, opt + 36, 4, 3); },
+             "has a FileAlignment of 0x3, not a power of two from 0x200 to 0x10000"},
+            {"SectionAlignment below FileAlignment", [=](std::string &t) { put(t, opt + 32, 4, 0x100); },
+             "has a SectionAlignment of 0x100, not a power of two at least its FileAlignment"},
+            // It was recomputed from the sections alone, and shrank.
+            {"SizeOfImage beyond its sections", [=](std::string &t) { put(t, opt + 56, 4, 0x40000); },
+             "has a SizeOfImage of 0x40000, not the aligned end of its sections"},
+            // The new section's size wrapped the sum at 32 bits.
+            {"SizeOfInitializedData near 2^32", [=](std::string &t) { put(t, opt + 8, 4, 0xffffff00); },
+             "would grow beyond what a PE image can hold"},
+            // The stamp left a broken signature, no longer last in the file.
+            {"a certificate table at its end",
+             [=](std::string &t) {
+                 put(t, opt + 112 + 4 * 8, 4, t.size());
+                 put(t, opt + 112 + 4 * 8 + 4, 4, 0x200);
+                 t.append(0x200, '\x5a');
+             },
+             "carries a certificate table: a signature, which no stamped copy of it could keep"},
+        };
+    } else {
+        const size_t phoff = get(T, 32, 8), phnum = get(T, 56, 2);
+        size_t first = phnum, last = phnum;
+        for (size_t i = 0; i < phnum; i++) {
+            if (get(T, phoff + i * 56, 4) == 1) {
+                last = i;
+                if (first == phnum)
+                    first = i;
+            }
+        }
+        ASSERT_LT(first, last);
+        const size_t lp = phoff + last * 56, fp = phoff + first * 56;
+        const uint64_t l_filesz = get(T, lp + 32, 8);
+        rows = {
+            // phoff + 56 * phnum wrapped, and the headers were read far
+            // outside the file.
+            {"e_phoff near 2^64", [=](std::string &t) { put(t, 32, 8, ~0ull - 7); },
+             "has a damaged program header table"},
+            {"the last PT_LOAD's file end wraps", [=](std::string &t) { put(t, lp + 8, 8, ~0ull - 15); },
+             "has a segment beyond the end of the file"},
+            {"an earlier PT_LOAD's file end wraps", [=](std::string &t) { put(t, fp + 8, 8, ~0ull - 15); },
+             "has a segment beyond the end of the file"},
+            {"the last PT_LOAD's memory end wraps", [=](std::string &t) { put(t, lp + 16, 8, ~0ull - 255); },
+             "has a damaged loadable segment"},
+            // Written out as zeros: a 300 MB launcher.
+            {".bss of 300 MiB", [=](std::string &t) { put(t, lp + 40, 8, l_filesz + (300ull << 20)); },
+             "has a .bss of 314572800 bytes, more than the 1048576 that a launcher may hold as zeros"},
+            // std::bad_alloc, and an abort.
+            {".bss of 1 TiB", [=](std::string &t) { put(t, lp + 40, 8, l_filesz + (1ull << 40)); },
+             "has a .bss of 1099511627776 bytes, more than the 1048576 that a launcher may hold as zeros"},
+        };
+    }
+    int n = 0;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.note);
+        const std::string copy = join(work, "template" + std::to_string(n++));
+        std::string bytes = T;
+        r.patch(bytes);
+        write_file(copy, bytes);
+        child_result c = stamp({"--template", copy, "--target", "p.exe", "-o", out});
+        ASSERT_TRUE(c.started) << c.error;
+        EXPECT_EQ(c.status, 2);
+        EXPECT_EQ(plain_err(c.err), "sk-launcher: the template '" + copy + "' " + r.why + "\n");
+        EXPECT_EQ(entries(out_dir), std::vector<std::string>{}) << "a refused run left a file";
+    }
+
+    // What is no template by its size or its kind is never read to its end.
+    const std::string huge = join(work, "huge");
+    write_file(huge, T);
+    fs::resize_file(fs_path(huge), (16u << 20) + 1);
+    const std::string device = windows ? "NUL" : "/dev/zero";
+    const struct {
+        std::string file, why;
+    } unread[] = {
+        {huge, "larger than 16777216 bytes"},
+        // Read until memory ran out, then an abort.
+        {device, "not a regular file"},
+    };
+    for (const auto &u : unread) {
+        SCOPED_TRACE(u.file);
+        child_result c = stamp({"--template", u.file, "--target", "p.exe", "-o", out});
+        EXPECT_EQ(c.status, 2);
+        EXPECT_EQ(plain_err(c.err), "sk-launcher: cannot read the template '" + u.file + "': " + u.why + "\n");
+        EXPECT_EQ(entries(out_dir), std::vector<std::string>{}) << "a refused run left a file";
+    }
+}
+
 TEST(StampCommand, HelpAndVersion)
 {
     child_result c = stamp({"--help"});
@@ -192,6 +356,7 @@ struct stamped_case {
     std::vector<std::string> options;
     std::string path_front;  // what the launcher puts in front of PATH
     std::optional<std::string> lib_value; // LD_LIBRARY_PATH that the program sees
+    std::string target = "stamp_probe.exe"; // --target, and the program's file in .libs
 };
 
 child_result run_launcher(const std::string &launcher, const std::vector<std::string> &args,
@@ -215,6 +380,9 @@ TEST(StampCommand, StampedLaunchersRunTheirProgram)
           "--lib-path-var", "PATH", "--lib-path-dir", "/opt/sk-stamp/lib"},
          std::string(z) + "lib" + sep + z + "bin" + sep + z + "@name@" + sep, std::nullopt},
         {"no directories", {"--lib-path-var", "PATH"}, "", std::nullopt},
+        // Windows takes the suffix in any case; the launcher starts the file
+        // named, as the script does, not .libs/stamp_probe.EXE.exe.
+        {"the target's suffix in capitals", {"--lib-path-var", "PATH"}, "", std::nullopt, "stamp_probe.EXE"},
     };
     if (windows) {
         cases.push_back({"msys form", {"--windows-form", "msys", "--exe-path-var", "PATH", "--exe-path-dir",
@@ -234,10 +402,10 @@ TEST(StampCommand, StampedLaunchersRunTheirProgram)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.note);
         const std::string dir = join(work, "case" + std::to_string(n++));
-        copy_to(host_path(SK_TEST_PROBE), join(join(dir, ".libs"), "stamp_probe.exe"));
+        copy_to(host_path(SK_TEST_PROBE), join(join(dir, ".libs"), c.target));
         const std::string launcher = join(dir, std::string("stamp_probe") + launcher_suffix);
         const std::string script = join(dir, "stamp_probe.sh");
-        std::vector<std::string> args = {"--template", templ(), "--target", "stamp_probe.exe"};
+        std::vector<std::string> args = {"--template", templ(), "--target", c.target};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.insert(args.end(), {"--script", script, "-o", launcher});
         child_result s = stamp(args);
@@ -271,10 +439,101 @@ TEST(StampCommand, StampedLaunchersRunTheirProgram)
         child_result d = run_launcher(launcher, {"--sk-dump-script"}, path);
         EXPECT_EQ(d.status, 0) << d.err;
         EXPECT_TRUE(d.out == read_file(script)) << "the dump differs from the written script";
+        EXPECT_NE(d.out.find("\n  program='" + c.target + "'\n"), std::string::npos);
+        expect_system_checksum(launcher);
+#ifndef _WIN32
+        // The companion script starts the same program.
+        child_request sh;
+        sh.program = "/bin/sh";
+        sh.argv = {"/bin/sh", script, "a", "b c", ""};
+        sh.env = base_env(path);
+        child_result q = run_child(sh);
+        ASSERT_EQ(q.status, 0) << q.err;
+        probe_report qp;
+        ASSERT_TRUE(parse_report(q.out, &qp, &why)) << why << "\n" << q.out;
+        EXPECT_EQ(qp.args, (std::vector<std::string>{qp.args[0], "a", "b c", ""}));
+        EXPECT_EQ(qp.args[0], join(join(dir, ".libs"), c.target));
+#endif
     }
 }
 
-// More than any deliverable holds: the record has no size limit.
+// A stamped launcher with its record or its anchor damaged ends with its
+// fatal line and status 1, never a crash.
+TEST(StampCommand, ALauncherWithADamagedRecordEndsWithItsFatalLine)
+{
+    const std::string work = scratch_dir();
+    copy_to(host_path(SK_TEST_PROBE), join(join(work, ".libs"), "stamp_probe.exe"));
+    const std::string launcher = join(work, std::string("stamp_probe") + launcher_suffix);
+    child_result s = stamp({"--template", templ(), "--target", "stamp_probe.exe", "--exe-path-var", "PATH",
+                            "--exe-path-dir", "/opt/sk", "-o", launcher});
+    ASSERT_EQ(s.status, 0) << s.err;
+    const std::string good = read_file(launcher);
+    const size_t anchor = good.find(std::string(SK_ANCHOR_MAGIC, sizeof SK_ANCHOR_MAGIC));
+    ASSERT_NE(anchor, std::string::npos);
+    const uint64_t length = get(good, anchor + 32, 8);
+    // The record is the last thing that the stamp wrote.
+    const size_t rec = good.rfind(SK_RECORD_MAGIC);
+    ASSERT_NE(rec, std::string::npos);
+    ASSERT_LE(rec + length, good.size());
+    const uint64_t count = get(good, rec + 8, 8);
+    size_t last = rec + 16;
+    for (uint64_t i = 0; i + 1 < count; i++)
+        last += 9 + get(good, last, 8);
+    const uint64_t last_len = get(good, last, 8);
+    ASSERT_EQ(last + 9 + last_len, rec + length);
+    ASSERT_GT(last_len, 8u);
+
+    const struct {
+        const char *note;
+        std::function<void(std::string &)> patch;
+    } rows[] = {
+        {"as stamped, for the line the others are held to", [](std::string &) {}},
+        // Its last 8 bytes then were read as a length that the bytes left
+        // minus 9, wrapped, let through: a read far beyond the image.
+        {"one field more counted, where 8 bytes are left",
+         [&](std::string &b) {
+             put(b, rec + 8, 8, count + 1);
+             put(b, last, 8, last_len - 8);
+             b[last + 8 + last_len - 8] = '\0';
+         }},
+        {"fewer fields than the launcher knows", [&](std::string &b) { put(b, rec + 8, 8, sk_record_fields - 1); }},
+        {"a field without its NUL", [&](std::string &b) { b[last + 8 + last_len] = 'x'; }},
+        {"a field longer than the record", [&](std::string &b) { put(b, last, 8, last_len + 1); }},
+        {"the magic changed", [&](std::string &b) { b[rec + 7] = '9'; }},
+        {"the anchor's distance far below the image", [&](std::string &b) { put(b, anchor + 24, 8, ~0ull << 40); }},
+        {"the anchor's length beyond any record",
+         [&](std::string &b) { put(b, anchor + 32, 8, sk_record_max_size + 1); }},
+    };
+    // The record names the launcher: without one, it goes by the
+    // template's name and tag.
+    bool first = true;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.note);
+        std::string bytes = good;
+        r.patch(bytes);
+        write_file(launcher, bytes);
+        child_result c = run_launcher(launcher, {"x"}, system_path());
+        ASSERT_TRUE(c.started) << c.error;
+        if (first) {
+            EXPECT_EQ(c.status, 0) << c.err;
+            first = false;
+            continue;
+        }
+        EXPECT_EQ(c.status, 1) << c.err;
+        EXPECT_EQ(c.out, "");
+        std::vector<std::string> lines;
+        std::string why, message;
+        int line_no = 0;
+        EXPECT_TRUE(stderr_lines(c.err, &lines, &why)) << why;
+        EXPECT_EQ(lines.size(), 1u) << c.err;
+        EXPECT_TRUE(lines.size() == 1 &&
+                    diag_message(lines[0], "stagekit-wrapper", "./.libs/sk-template", &line_no, &message) &&
+                    message == "FATAL: the program's data of this launcher is damaged.")
+            << c.err;
+    }
+}
+
+// More than any deliverable holds, still well below the record's limit.
 TEST(StampCommand, ALargeRecordStillRuns)
 {
     const std::string work = scratch_dir();
@@ -298,6 +557,7 @@ TEST(StampCommand, ALargeRecordStillRuns)
     args.insert(args.end(), {"--script", script, "-o", launcher});
     child_result s = stamp(args);
     ASSERT_EQ(s.status, 0) << s.err;
+    expect_system_checksum(launcher);
     const std::string text = read_file(script);
     EXPECT_GT(text.size(), windows ? 20000u : 65536u);
     EXPECT_GT(fs::file_size(fs_path(launcher)), windows ? 50000u : 100000u);

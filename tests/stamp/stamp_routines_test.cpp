@@ -1,8 +1,10 @@
 // sk-launcher's routines against tables: the Windows forms of a directory,
-// relative paths, shell quoting, the script filler, the record.
+// relative paths, shell quoting, the script filler, the record and the
+// launcher's reading of it, the limits of the image stamping.
 #include "stamp.h"
 
 #include "launcher/record_format.h"
+#include "launcher/record_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,16 @@ TEST(WindowsDir, EachFormMapsOrRefuses)
         {"given: UNC", windows_form::given, "\\\\srv\\share\\x", "\\\\srv\\share\\x"},
         {"given: drive-relative", windows_form::given, "C:x", nullptr},
         {"given: a POSIX directory", windows_form::given, "/x/y", nullptr},
+        // Windows names are UTF-16: the list must be UTF-8 to reach them.
+        {"wine: four-byte UTF-8", windows_form::wine, "/x\xf0\x9f\x98\x80", "Z:\\x\xf0\x9f\x98\x80"},
+        {"wine: a byte of Latin-1", windows_form::wine, "/caf\xe9", nullptr},
+        {"wine: a sequence cut short at the end", windows_form::wine, "/x\xc3", nullptr},
+        {"wine: an overlong slash", windows_form::wine, "/x\xc0\xaf", nullptr},
+        {"wine: a surrogate in three bytes", windows_form::wine, "/x\xed\xa0\x80", nullptr},
+        {"wine: beyond U+10FFFF", windows_form::wine, "/x\xf4\x90\x80\x80", nullptr},
+        {"wine: a continuation byte alone", windows_form::wine, "/x\x80", nullptr},
+        {"msys: not UTF-8", windows_form::msys, "/c/\xff", nullptr},
+        {"given: not UTF-8", windows_form::given, "C:\\\xfe", nullptr},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.note);
@@ -241,6 +253,78 @@ TEST(Record, LayoutByteForByte)
     EXPECT_EQ(r, want);
 }
 
+TEST(Utf8Shown, InvalidBytesInHex)
+{
+    EXPECT_EQ(utf8_shown("/caf\xc3\xa9"), "/caf\xc3\xa9");
+    EXPECT_EQ(utf8_shown("/a\xff\xc3"), "/a\\xff\\xc3");
+    EXPECT_EQ(utf8_shown("\xed\xa0\x80z"), "\\xed\\xa0\\x80z");
+}
+
+// The launcher's reader takes back every record that sk-launcher writes.
+TEST(Record, TheLauncherReadsWhatIsWritten)
+{
+    std::vector<std::string> values = {"p.exe", "Z:\\x;", "PATH", "", "PATH", "./.libs/sk-p",
+                                       std::string(70000, 's')};
+    for (size_t extra = 0; extra < 3; extra++) {
+        SCOPED_TRACE(extra);
+        std::vector<std::string> fields = values;
+        fields.resize(values.size() + extra, "later");
+        const std::string r = build_record(fields);
+        const char *field[sk_record_fields];
+        ASSERT_TRUE(sk_parse_record((const unsigned char *)r.data(), r.size(), field));
+        for (size_t i = 0; i < sk_record_fields; i++)
+            EXPECT_EQ(field[i], values[i]);
+    }
+}
+
+// r with the 8 bytes at at holding v, little-endian.
+std::string with_u64(std::string r, size_t at, uint64_t v)
+{
+    for (int i = 0; i < 8; i++, v >>= 8)
+        r[at + i] = (char)(v & 0xff);
+    return r;
+}
+
+TEST(Record, TheLauncherRefusesADamagedRecord)
+{
+    const std::string good = build_record({"a", "bb", "", "ccc", "", "t", "script\n"});
+    const size_t last = good.size() - (8 + 7 + 1); // the script field's length
+    struct row {
+        const char *note;
+        std::string record;
+        bool whole;
+    } rows[] = {
+        {"as written", good, true},
+        {"bytes after the last field are no field", good + "xyz", true},
+        {"magic changed", "SK-REC-2" + good.substr(8), false},
+        {"only the magic and the count", good.substr(0, 16), false},
+        {"shorter than the magic and the count", good.substr(0, 15), false},
+        {"fewer fields than the launcher knows", with_u64(good, 8, sk_record_fields - 1), false},
+        {"more fields counted than held", with_u64(good, 8, sk_record_fields + 1), false},
+        {"a count near 2^64", with_u64(good, 8, ~0ull), false},
+        {"the last field one byte longer than the record", with_u64(good, last, 8), false},
+        {"a length near 2^64", with_u64(good, last, ~0ull - 4), false},
+        {"a field without its NUL", good.substr(0, good.size() - 1) + "x", false},
+        {"cut inside the last field", good.substr(0, good.size() - 3), false},
+        // One more field counted, of which only 8 bytes are there: read as
+        // its length, which the bytes left minus 9 must not wrap under.
+        {"8 bytes left where a field begins",
+         with_u64(good, 8, sk_record_fields + 1) + std::string("\0\0\0\0\0\x40\0\0", 8), false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.note);
+        // A block of exactly the record's size: a read beyond it is the
+        // sanitizer's to see.
+        std::vector<unsigned char> bytes(r.record.begin(), r.record.end());
+        const char *field[sk_record_fields];
+        EXPECT_EQ(sk_parse_record(bytes.data(), bytes.size(), field), r.whole ? 1 : 0);
+    }
+    const char *field[sk_record_fields];
+    std::string big = build_record({"a", "", "", "", "", "", std::string(sk_record_max_size, 'x')});
+    EXPECT_EQ(sk_parse_record((const unsigned char *)big.data(), big.size(), field), 0)
+        << "larger than a launcher reads";
+}
+
 TEST(StampImage, RefusesWhatIsNoTemplate)
 {
     struct row {
@@ -259,6 +343,20 @@ TEST(StampImage, RefusesWhatIsNoTemplate)
         EXPECT_EQ(why, r.why);
         EXPECT_EQ(image, r.image);
     }
+}
+
+TEST(StampImage, RefusesBeyondItsLimits)
+{
+    std::string why;
+    std::string image = "MZ" + std::string(max_template_size - 1, '\0');
+    EXPECT_FALSE(stamp_image(image, build_record({"x"}), why));
+    EXPECT_EQ(why, "is larger than 16777216 bytes, more than a template may be");
+    image = "MZ";
+    EXPECT_FALSE(stamp_image(image, std::string(max_record_size + 1, 'r'), why));
+    EXPECT_EQ(why, "cannot take a record of 1048577 bytes (at most 1048576)");
+    EXPECT_FALSE(stamp_image(image, "", why));
+    EXPECT_EQ(why, "cannot take a record of 0 bytes (at most 1048576)");
+    EXPECT_EQ(image, "MZ");
 }
 
 } // namespace
