@@ -95,6 +95,8 @@ set_target_properties(sk_launcher_template PROPERTIES
 
 # sk-launcher for this tree's own platform (stamp/); in a cross tree also
 # one for the build host, which is the one that makes this tree's launchers.
+# sk_add_launcher finds the one it runs, and the template, through the
+# target StagekitLauncher::sk-launcher, as in a project of its own.
 add_subdirectory("${SK_SOURCE_DIR}/stamp" "${CMAKE_BINARY_DIR}/stamp")
 if(CMAKE_CROSSCOMPILING)
   set(SK_HOST_STAMP "${CMAKE_BINARY_DIR}/host/bin/sk-launcher")
@@ -106,15 +108,21 @@ if(CMAKE_CROSSCOMPILING)
       BUILD_ALWAYS ON
       INSTALL_COMMAND ""
       BUILD_BYPRODUCTS "${SK_HOST_STAMP}")
-  set(SK_ADD_LAUNCHER_TOOL "${SK_HOST_STAMP}")
-  set(SK_ADD_LAUNCHER_DEPENDS sk_launcher_host "${SK_HOST_STAMP}")
+  add_executable(StagekitLauncher::sk-launcher IMPORTED GLOBAL)
+  set_target_properties(StagekitLauncher::sk-launcher PROPERTIES
+      IMPORTED_LOCATION "${SK_HOST_STAMP}"
+      CROSSCOMPILING_EMULATOR "")
+  set(sk_tool StagekitLauncher::sk-launcher)
+  set(sk_tool_depends sk_launcher_host)
 else()
-  set(SK_ADD_LAUNCHER_TOOL $<TARGET_FILE:sk-launcher>)
-  set(SK_ADD_LAUNCHER_DEPENDS sk-launcher)
+  add_executable(StagekitLauncher::sk-launcher ALIAS sk-launcher)
+  set(sk_tool sk-launcher)
+  set(sk_tool_depends sk-launcher)
 endif()
-set(SK_ADD_LAUNCHER_TEMPLATE $<TARGET_FILE:sk_launcher_template>)
-list(APPEND SK_ADD_LAUNCHER_DEPENDS sk_launcher_template)
-set(SK_ADD_LAUNCHER_DEFAULT_DIR "${SK_LAUNCHER_DIR}")
+set_target_properties(${sk_tool} PROPERTIES
+    SK_TEMPLATE "$<TARGET_FILE:sk_launcher_template>"
+    SK_TOOL_DEPENDS "${sk_tool_depends};sk_launcher_template"
+    SK_DEFAULT_OUTPUT_DIRECTORY "${SK_LAUNCHER_DIR}")
 include("${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake")
 
 
@@ -139,6 +147,7 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLauncherConfig.cmake"
     "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/stamp_launcher.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS

@@ -1,7 +1,14 @@
 # The installed package StagekitLauncher: sk_add_launcher() for a project of
 # its own, making its launchers with the installed sk-launcher from the
-# installed templates. Every path is taken from where this file stands
-# (<prefix>/lib/cmake/StagekitLauncher), so the prefix may move.
+# installed templates, and the imported executable target
+# StagekitLauncher::sk-launcher for the command. Every path is taken from
+# where this file stands (<prefix>/lib/cmake/StagekitLauncher), so the
+# prefix may move.
+if(CMAKE_VERSION VERSION_LESS 3.20)
+  set(StagekitLauncher_FOUND FALSE)
+  set(StagekitLauncher_NOT_FOUND_MESSAGE "sk_add_launcher needs CMake 3.20 or later")
+  return()
+endif()
 get_filename_component(_sk_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 
 # sk-launcher runs on the build host, also when the project cross-compiles;
@@ -32,10 +39,16 @@ foreach(_sk_file IN ITEMS "${StagekitLauncher_EXECUTABLE}" "${StagekitLauncher_T
   endif()
 endforeach()
 
-set(SK_ADD_LAUNCHER_TOOL "${StagekitLauncher_EXECUTABLE}")
-set(SK_ADD_LAUNCHER_TEMPLATE "${StagekitLauncher_TEMPLATE}")
-set(SK_ADD_LAUNCHER_DEPENDS "${StagekitLauncher_EXECUTABLE}" "${StagekitLauncher_TEMPLATE}")
-unset(SK_ADD_LAUNCHER_DEFAULT_DIR)
+# A directory scope sees the target of its own find_package call or of one
+# above it.
+if(NOT TARGET StagekitLauncher::sk-launcher)
+  add_executable(StagekitLauncher::sk-launcher IMPORTED)
+  set_target_properties(StagekitLauncher::sk-launcher PROPERTIES
+      IMPORTED_LOCATION "${StagekitLauncher_EXECUTABLE}"
+      # A host program: no cross emulator in front of it.
+      CROSSCOMPILING_EMULATOR ""
+      SK_TEMPLATE "${StagekitLauncher_TEMPLATE}")
+endif()
 include("${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake")
 unset(_sk_file)
 unset(_sk_prefix)

@@ -12,5 +12,7 @@
 #endif
 
 GREET_API const char *greet_text(void);
+/* libinner's text, through libgreet. */
+GREET_API const char *greet_inner_text(void);
 
 #endif

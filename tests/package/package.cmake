@@ -1,21 +1,24 @@
-# cmake -DSTEP=install|cmake|make -DWORK=<scratch> [options] -P package.cmake
+# cmake -DSTEP=install|cpack|cmake|make -DWORK=<scratch> [options] -P package.cmake
 #
 # The installed package, used as a project of someone else's would use it.
 #   install  -DTREE=<this build tree> -DTREE_KIND=native|windows
 #            cmake --install of the tree into a staging prefix, which is then
 #            moved to <scratch>/prefix (nothing may depend on where it was
 #            installed); the prefix must hold exactly the expected files.
+#   cpack    -DTREE=<this build tree> -DVERSION=<the project's>: cpack's .tar.gz and .deb of the tree
+#            must hold exactly the files of the installed prefix, the
+#            programs executable.
 #   cmake    -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen> [-DWINEPREFIX=<dir>]:
 #            the CMake consumer, copied out of the source tree, configured
 #            against the prefix with find_package (given a wine prefix,
 #            cross-compiled with the installed toolchain file and told to
-#            run its programs in that prefix), built, its test run by ctest,
-#            and run.
+#            run its programs in that prefix), built, its tests run by
+#            ctest, and its launchers run.
 #   make     -DCONSUMERS=... -DWINEPREFIX=<dir>: the Makefile consumer,
 #            copied likewise, built by make with the installed sk-launcher,
 #            and run.
-# Run: the program started directly from .libs must fail (its library is not
-# found), and through its launcher print the library's text and its
+# Run: the program started directly from .libs must fail (its libraries are
+# not found), and through its launcher print both libraries' texts and its
 # arguments and end with status 0. Under wine, through the installed wine
 # runner, and with HOME an empty directory for the whole step, which must
 # stay empty: the runner keeps wine's desktop integration out of it.
@@ -59,27 +62,49 @@ function(copy_consumers dest)
   file(COPY "${CONSUMERS}/" DESTINATION "${dest}")
 endfunction()
 
-# The program alone fails; its launcher starts it with its library found.
+# The program alone fails; each launcher starts it with its libraries found.
 function(check_runs bin_dir)
   if(emulator)
     set(suffix .exe)
   else()
     set(suffix "")
   endif()
-  run("the program alone" 10 COMMAND ${emulator} "${bin_dir}/.libs/greeter.exe" a
+  run("the program alone" 5 COMMAND ${emulator} "${bin_dir}/.libs/greeter.exe" a
       STATUS alone OUTPUT out ERROR err)
   if(alone EQUAL 0)
     message(FATAL_ERROR "${bin_dir}/.libs/greeter.exe ran without its launcher:\n${out}")
   endif()
-  run("the launcher" 10 COMMAND ${emulator} "${bin_dir}/greeter${suffix}" "a b" "x\"y"
-      STATUS rc OUTPUT out ERROR err)
-  # A Windows program's text mode may end its lines with a carriage return.
-  string(REPLACE "\r\n" "\n" out "${out}")
-  set(expected "hello from libgreet\narg a b\narg x\"y\n")
-  if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
-    message(FATAL_ERROR "${bin_dir}/greeter${suffix}: status ${rc}, output\n[${out}]\nexpected status 0 and\n[${expected}]\nstandard error:\n${err}")
+  foreach(launcher IN LISTS ARGN)
+    set(file "${bin_dir}/${launcher}${suffix}")
+    run("the launcher ${launcher}" 5 COMMAND ${emulator} "${file}" "a b" "x\"y"
+        STATUS rc OUTPUT out ERROR err)
+    # A Windows program's text mode may end its lines with a carriage return.
+    string(REPLACE "\r\n" "\n" out "${out}")
+    set(expected "hello from libgreet\nhello from libinner\narg a b\narg x\"y\n")
+    if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+      message(FATAL_ERROR "${file}: status ${rc}, output\n[${out}]\nexpected status 0 and\n[${expected}]\nstandard error:\n${err}")
+    endif()
+  endforeach()
+  message(STATUS "${bin_dir}: the program alone fails (status ${alone}), through ${ARGN} it runs")
+endfunction()
+
+# The files under <dir>, sorted, in <out>. The programs among them, and
+# nothing else, must be executable.
+function(list_files out dir)
+  file(GLOB_RECURSE got LIST_DIRECTORIES false RELATIVE "${dir}" "${dir}/*")
+  list(SORT got)
+  set(programs ${got})
+  list(FILTER programs INCLUDE REGEX "^bin/|^lib/stagekit/|/wine-(run|prefix)$")
+  run("find -perm" 5 DIR "${dir}" COMMAND find . -type f -perm -0100
+      STATUS rc OUTPUT executable ERROR err)
+  string(REGEX REPLACE "(^|\n)[.]/" "\\1" executable "${executable}")
+  string(STRIP "${executable}" executable)
+  string(REPLACE "\n" ";" executable "${executable}")
+  list(SORT executable)
+  if(NOT rc EQUAL 0 OR NOT executable STREQUAL programs)
+    message(FATAL_ERROR "in ${dir} the executable files are\n  ${executable}\nexpected\n  ${programs}\n${err}")
   endif()
-  message(STATUS "${bin_dir}: the program alone fails (status ${alone}), through its launcher it runs")
+  set(${out} "${got}" PARENT_SCOPE)
 endfunction()
 
 # Wine writes into HOME (or the XDG directories, when set) unless it is kept
@@ -109,23 +134,21 @@ if(STEP STREQUAL "install")
       lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
       lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
+      lib/cmake/StagekitLauncher/stamp_launcher.cmake
       lib/cmake/StagekitLauncher/wine-prefix
-      lib/cmake/StagekitLauncher/wine-run)
+      lib/cmake/StagekitLauncher/wine-run
+      share/doc/stagekit-launcher/LICENSE
+      share/man/man1/sk-launcher.1)
   if(TREE_KIND STREQUAL "windows")
     list(APPEND expected bin/sk-launcher.exe lib/stagekit/sk-launcher-template-windows.exe)
   else()
     list(APPEND expected lib/stagekit/sk-launcher-template-native)
   endif()
   list(SORT expected)
-  file(GLOB_RECURSE got LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
-  list(SORT got)
+  list_files(got "${prefix}")
   if(NOT got STREQUAL expected)
     message(FATAL_ERROR "the installed prefix holds\n  ${got}\nexpected\n  ${expected}")
   endif()
-  # Either tree's prefix serves a project that cross-compiles.
-  foreach(runner IN ITEMS wine-run wine-prefix)
-    run("test -x ${runner}" 10 COMMAND test -x "${package_dir}/${runner}")
-  endforeach()
   # The installed command finds the installed template by itself.
   if(TREE_KIND STREQUAL "windows")
     set(platform --platform windows)
@@ -133,6 +156,46 @@ if(STEP STREQUAL "install")
   file(MAKE_DIRECTORY "${WORK}/default_template")
   run("the installed sk-launcher" 10 COMMAND "${prefix}/bin/sk-launcher" --target x.exe ${platform}
       -o "${WORK}/default_template/x")
+elseif(STEP STREQUAL "cpack")
+  set(out "${WORK}/cpack")
+  file(REMOVE_RECURSE "${out}")
+  run("cpack" 20 COMMAND "${CMAKE_CPACK_COMMAND}" --config "${TREE}/CPackConfig.cmake" -B "${out}")
+  list_files(installed "${prefix}")
+  file(GLOB tgz "${out}/*.tar.gz")
+  file(GLOB deb "${out}/*.deb")
+  list(LENGTH tgz tgz_count)
+  list(LENGTH deb deb_count)
+  if(NOT tgz_count EQUAL 1 OR NOT deb_count EQUAL 1)
+    message(FATAL_ERROR "cpack made [${tgz}] and [${deb}], not one .tar.gz and one .deb")
+  endif()
+  # The archive holds one directory named after itself; the .deb installs
+  # below /usr.
+  get_filename_component(top "${tgz}" NAME)
+  string(REGEX REPLACE "[.]tar[.]gz$" "" top "${top}")
+  run("unpacking ${tgz}" 5 DIR "${out}/tgz" COMMAND "${CMAKE_COMMAND}" -E tar xf "${tgz}")
+  run("unpacking ${deb}" 5 COMMAND dpkg-deb -x "${deb}" "${out}/deb")
+  foreach(kind IN ITEMS tgz deb)
+    if(kind STREQUAL "tgz")
+      set(root "${top}")
+    else()
+      set(root usr)
+    endif()
+    file(GLOB entries LIST_DIRECTORIES true RELATIVE "${out}/${kind}" "${out}/${kind}/*")
+    if(NOT entries STREQUAL root)
+      message(FATAL_ERROR "${${kind}} holds [${entries}] at its top, not ${root} alone")
+    endif()
+    list_files(got "${out}/${kind}/${root}")
+    if(NOT got STREQUAL installed)
+      message(FATAL_ERROR "${${kind}} holds\n  ${got}\nthe installed prefix\n  ${installed}")
+    endif()
+  endforeach()
+  run("dpkg-deb --field" 5 COMMAND dpkg-deb --field "${deb}" Version
+      STATUS rc OUTPUT version ERROR err)
+  string(STRIP "${version}" version)
+  if(NOT rc EQUAL 0 OR NOT version STREQUAL VERSION)
+    message(FATAL_ERROR "${deb} has the version '${version}', not ${VERSION}")
+  endif()
+  message(STATUS "${tgz} and ${deb} hold the installed files")
 elseif(STEP STREQUAL "cmake")
   set(src "${WORK}/cmake/src")
   set(build "${WORK}/cmake/build")
@@ -148,10 +211,10 @@ elseif(STEP STREQUAL "cmake")
         "-DSK_WINEPREFIX=${WINEPREFIX}")
   endif()
   run("configuring the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" ${args})
-  run("building the CMake consumer" 10 COMMAND "${CMAKE_COMMAND}" --build "${build}")
+  run("building the CMake consumer" 15 COMMAND "${CMAKE_COMMAND}" --build "${build}")
   run("the CMake consumer's ctest" 10 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}"
-      --output-on-failure)
-  check_runs("${build}/bin")
+      --output-on-failure --no-tests=error)
+  check_runs("${build}/bin" greeter greeter_listed)
   if(WINEPREFIX)
     # The toolchain file's default prefix, made when the given one is missed.
     if(EXISTS "${build}/wineprefix")
@@ -165,8 +228,8 @@ elseif(STEP STREQUAL "make")
   empty_home("${WORK}/make/home")
   run("building the Makefile consumer" 20 DIR "${src}/make-project"
       COMMAND make "SK_LAUNCHER=${prefix}/bin/sk-launcher")
-  check_runs("${src}/make-project/build/bin")
+  check_runs("${src}/make-project/build/bin" greeter)
   check_home("${WORK}/make/home")
 else()
-  message(FATAL_ERROR "STEP is install, cmake or make, not '${STEP}'")
+  message(FATAL_ERROR "STEP is install, cpack, cmake or make, not '${STEP}'")
 endif()
