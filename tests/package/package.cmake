@@ -159,6 +159,13 @@ if(STEP STREQUAL "install")
 elseif(STEP STREQUAL "cpack")
   set(out "${WORK}/cpack")
   file(REMOVE_RECURSE "${out}")
+  # CPack's .deb writer cannot read a file name beyond ASCII in a locale of
+  # another character set, the POSIX one of a container among them: there
+  # it runs, as the README says, in C.UTF-8.
+  run("locale charmap" 5 COMMAND locale charmap STATUS rc OUTPUT charmap ERROR err)
+  if(NOT charmap MATCHES "^UTF-8")
+    set(ENV{LC_ALL} C.UTF-8)
+  endif()
   run("cpack" 20 COMMAND "${CMAKE_CPACK_COMMAND}" --config "${TREE}/CPackConfig.cmake" -B "${out}")
   list_files(installed "${prefix}")
   file(GLOB tgz "${out}/*.tar.gz")
