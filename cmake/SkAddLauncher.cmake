@@ -10,6 +10,11 @@
 #   SK_DEFAULT_OUTPUT_DIRECTORY   the default OUTPUT_DIRECTORY (optional)
 # Nothing is read from the caller's variables but CMake's own.
 
+# The functions keep the policies of the version they are written for,
+# whatever the calling project's minimum.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.20)
+
 # sk_add_launcher(<name>
 #     PROGRAM <executable target> | TARGET_PROGRAM <file name with .exe>
 #     [EXE_PATH_VAR <var>] [EXE_PATH_DIRS <absolute POSIX dir>...]
@@ -65,6 +70,9 @@ function(sk_add_launcher name)
       set(arg_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
     endif()
   endif()
+  # As the build's own outputs are: a relative directory is in the build tree.
+  get_filename_component(arg_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}" ABSOLUTE
+      BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
 
   if(arg_PROGRAM)
     if(NOT DEFINED arg_LIB_PATH_VAR)
@@ -111,8 +119,7 @@ function(sk_add_launcher name)
     list(APPEND args --lib-path-dir "${dir}")
   endforeach()
   set(launcher "${arg_OUTPUT_DIRECTORY}/${name}${CMAKE_EXECUTABLE_SUFFIX}")
-  get_filename_component(file "${launcher}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
-  if(file STREQUAL "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  if(launcher STREQUAL "${CMAKE_CURRENT_BINARY_DIR}/${name}")
     message(FATAL_ERROR "sk_add_launcher(${name}): the launcher would be the file that "
         "the build system names the custom target ${name} by; give another "
         "OUTPUT_DIRECTORY, or use PROGRAM")
@@ -170,7 +177,6 @@ int main(void)
 }
 ")
 
-  get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   # $<1:...>: a multi-configuration generator would put each configuration
   # in a directory of its own, and the launcher and its .libs apart.
   string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
@@ -315,3 +321,5 @@ function(_sk_link_names out items)
   endforeach()
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
+
+cmake_policy(POP)
