@@ -15,7 +15,7 @@ include(GoogleTest)
 # Longest measured: unit 0.17 s native (sanitizer tree), 0.95 s under wine;
 # launch 2.5 s native, 4.9 s under wine; script 9.2 s (sanitizer tree);
 # faults 0.83 s native, 2.1 s under wine; fuzz (corpus replay) 0.08 s;
-# package (a consumer configured, built, its tests run and run) 0.5 s
+# package (a consumer configured, built, tested by its ctest and run) 0.5 s
 # native, 4.2 s with mingw-w64 and wine; its own limits per child add up to
 # 60 s at most.
 if(WIN32)
