@@ -153,7 +153,12 @@ int sk_main(int argc, char **argv)
 
     char **child_argv = sk_spawn_joins_args ? quote_spawn_args(newargz) : newargz;
     int status;
-    if (sk_os_run(sk_argv_zero, child_argv, &status) != 0) {
+    int retries;
+    int rc = sk_os_run(sk_argv_zero, child_argv, &status, &retries);
+    if (retries)
+        debug_note(tag, __LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
+                   retries);
+    if (rc != 0) {
         debug_note(tag, __LINE__, "(main) failed to launch target \"%s\": %s\n", sk_argv_zero,
                    display_str(strerror(errno)));
         return 127;

@@ -46,10 +46,12 @@ void sk_os_vdiag(const char *fmt, va_list ap);
 // the child's own name) and the process's environment.
 // Windows: starts it in a job that dies with the launcher, leaves console
 // control events to it, waits, and stores its full 32-bit exit code in
-// *status; returns 0. POSIX: the process becomes the program (exec), so the
-// call returns only when that fails.
+// *status; returns 0. A start that the system refuses for the moment is
+// tried again a few times, and *retries says how often, whether the
+// program then ran or not. POSIX: the process becomes the program (exec),
+// so the call returns only when that fails; *retries is 0.
 // Returns -1 with errno set when the program cannot be started.
-int sk_os_run(const char *path, char *const *argv, int *status);
+int sk_os_run(const char *path, char *const *argv, int *status, int *retries);
 
 // A new copy of the variable's value, or null: then errno is ENOMEM when
 // memory ran out and 0 when the variable is unset.

@@ -25,8 +25,9 @@ void sk_os_vdiag(const char *fmt, va_list ap)
     vfprintf(stderr, fmt, ap);
 }
 
-int sk_os_run(const char *path, char *const *argv, int *)
+int sk_os_run(const char *path, char *const *argv, int *, int *retries)
 {
+    *retries = 0;
     // The launcher becomes its program, as the companion script does: its
     // status, its signals and its process id are then the program's.
     execv(path, argv);

@@ -97,6 +97,8 @@ static int errno_of(DWORD err)
         return ENOMEM;
     case ERROR_FILENAME_EXCED_RANGE:
         return E2BIG;
+    case ERROR_INTERNAL_ERROR:
+        return EAGAIN;
     default:
         return EINVAL;
     }
@@ -122,8 +124,13 @@ static HANDLE make_job(void)
     return job;
 }
 
-int sk_os_run(const char *path, char *const *argv, int *status)
+// A start refused for the moment is tried again up to start_retries times,
+// the n-th time after n times retry_wait_ms.
+enum { start_retries = 5, retry_wait_ms = 10 };
+
+int sk_os_run(const char *path, char *const *argv, int *status, int *retries)
 {
+    *retries = 0;
     // The vector is joined with single spaces, as the runtime's spawn does.
     size_t len = 0;
     for (char *const *a = argv; *a; a++)
@@ -169,8 +176,20 @@ int sk_os_run(const char *path, char *const *argv, int *status)
     si.lpReserved2 = own.lpReserved2;
     PROCESS_INFORMATION pi;
     // Suspended until it is in the job, so nothing it starts escapes early.
-    if (!CreateProcessW(wpath, wline, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &si,
-                        &pi)) {
+    // Wine fails a start with ERROR_INTERNAL_ERROR when the new process dies
+    // before it runs: about once in 8000 starts, the heap that Linux places
+    // at random covers the address of wine's shared user page. Another try
+    // gets another layout; any other error is final.
+    BOOL started;
+    for (;;) {
+        started = CreateProcessW(wpath, wline, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL,
+                                 &si, &pi);
+        if (started || GetLastError() != ERROR_INTERNAL_ERROR || *retries == start_retries)
+            break;
+        ++*retries;
+        Sleep((DWORD)(retry_wait_ms * *retries));
+    }
+    if (!started) {
         errno = errno_of(GetLastError());
         SetConsoleCtrlHandler(leave_to_program, FALSE);
         if (job)

@@ -489,7 +489,8 @@ TEST(Launch, DebugTrace)
 }
 
 // The program missing from .libs: 127, silently, or with the note naming
-// the path tried and the platform's reason under --sk-debug.
+// the path tried and the platform's reason under --sk-debug, right after
+// the vector: a start that failed for good is not tried again.
 TEST(Launch, MissingProgram)
 {
     const std::string name = "probe_alder";
@@ -506,9 +507,10 @@ TEST(Launch, MissingProgram)
     EXPECT_EQ(r.status, 127);
     EXPECT_EQ(r.out, "");
     std::vector<std::string> m = messages_of(diags_of(r, base_of(file), name));
-    ASSERT_FALSE(m.empty());
+    ASSERT_GE(m.size(), 2u);
     EXPECT_EQ(m.back(), "(main) failed to launch target \"" + forward_slashes(dir) +
                             "/.libs/" + name + ".exe\": " + std::strerror(ENOENT));
+    EXPECT_EQ(m[m.size() - 2], "(main) newargz[1]: a");
 }
 
 // Copies of a launcher with its program: under another name, slot 0 names
