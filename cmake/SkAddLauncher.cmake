@@ -177,13 +177,19 @@ int main(void)
 }
 ")
 
+  get_target_property(libs_dir ${program} SK_LIBS_DIR)
+  if(libs_dir AND NOT libs_dir STREQUAL "${dir}/.libs")
+    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is built into "
+        "${libs_dir} for another launcher already; a program has one .libs")
+  endif()
   # $<1:...>: a multi-configuration generator would put each configuration
   # in a directory of its own, and the launcher and its .libs apart.
   string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
   # The launcher starts .libs/<target>.exe on every platform.
   set_target_properties(${program} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "$<1:${dir_genex}/.libs>"
-      SUFFIX ".exe")
+      SUFFIX ".exe"
+      SK_LIBS_DIR "${dir}/.libs")
 
   set(stamp_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}-$<CONFIG>.cmake")
   set(options --target "$<TARGET_FILE_NAME:${program}>" ${args}
