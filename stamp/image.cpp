@@ -96,16 +96,16 @@ void patch_anchor(std::string &image, size_t at, int64_t distance, uint64_t leng
 }
 
 // The PE checksum: 16-bit words summed with their carries folded in, the
-// checksum field itself taken as 0, plus the file's length.
+// four bytes of the checksum field itself taken as 0 (wherever the headers
+// put them), plus the file's length.
 uint32_t pe_checksum(const std::string &image, size_t field)
 {
     uint64_t sum = 0;
     for (size_t i = 0; i < image.size(); i += 2) {
-        if (i == field || i == field + 2)
-            continue;
-        uint32_t w = (unsigned char)image[i];
-        if (i + 1 < image.size())
-            w |= (uint32_t)(unsigned char)image[i + 1] << 8;
+        uint32_t w = 0;
+        for (size_t k = 0; k < 2 && i + k < image.size(); k++)
+            if (i + k < field || i + k >= field + 4)
+                w |= (uint32_t)(unsigned char)image[i + k] << (8 * k);
         sum += w;
         sum = (sum & 0xffff) + (sum >> 16);
     }
@@ -236,12 +236,16 @@ bool stamp_elf(std::string &image, const std::string &record, std::string &why)
         return why = "is not an ELF executable", false;
     uint64_t phoff = get(image, 32, 8);
     uint64_t phentsize = get(image, 54, 2), phnum = get(image, 56, 2);
-    if (phentsize != 56 || !within(phoff, phentsize * phnum, size))
+    // The stamp writes into the ELF header, the table and the anchor: none
+    // may overlap another.
+    if (phentsize != 56 || phoff < 64 || !within(phoff, phentsize * phnum, size))
         return why = "has a damaged program header table", false;
 
     size_t anchor;
     if (!find_anchor(image, anchor, why))
         return false;
+    if (anchor < 64 || (anchor < phoff + phentsize * phnum && anchor + sk_anchor_size > phoff))
+        return why = "holds its anchor inside its headers: not a launcher template", false;
 
     const uint64_t pt_load = 1;
     uint64_t last = 0;
@@ -250,9 +254,12 @@ bool stamp_elf(std::string &image, const std::string &record, std::string &why)
         uint64_t ph = phoff + i * 56;
         uint64_t off = get(image, ph + 8, 8), vaddr = get(image, ph + 16, 8);
         uint64_t filesz = get(image, ph + 32, 8), memsz = get(image, ph + 40, 8);
-        if (filesz && !within(off, filesz, size))
+        // A loadable segment with no bytes in the file still has its place
+        // there, where the last one grows.
+        const bool load = get(image, ph, 4) == pt_load;
+        if ((filesz || load) && !within(off, filesz, size))
             return why = "has a segment beyond the end of the file", false;
-        if (get(image, ph, 4) != pt_load)
+        if (!load)
             continue;
         if (memsz < filesz || memsz > UINT64_MAX - vaddr)
             return why = "has a damaged loadable segment", false;

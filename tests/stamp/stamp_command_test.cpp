@@ -296,6 +296,14 @@ TEST(StampCommand, RefusesDamagedCopiesOfTheTemplate)
              "has a segment beyond the end of the file"},
             {"the last PT_LOAD's memory end wraps", [=](std::string &t) { put(t, lp + 16, 8, ~0ull - 255); },
              "has a damaged loadable segment"},
+            // With no bytes in the file it still has its place there, where
+            // the record goes.
+            {"the last PT_LOAD beyond the end, empty in the file",
+             [=](std::string &t) {
+                 put(t, lp + 8, 8, t.size() + 0x1000);
+                 put(t, lp + 32, 8, 0);
+             },
+             "has a segment beyond the end of the file"},
             // Written out as zeros: a 300 MB launcher.
             {".bss of 300 MiB", [=](std::string &t) { put(t, lp + 40, 8, l_filesz + (300ull << 20)); },
              "has a .bss of 314572800 bytes, more than the 1048576 that a launcher may hold as zeros"},
