@@ -41,4 +41,14 @@ TEST(FuzzCorpus, Wtf8InputsPass)
     replay(SK_CORPUS_DIR "/wtf8", check_wtf8_input);
 }
 
+TEST(FuzzCorpus, RecordInputsPass)
+{
+    replay(SK_CORPUS_DIR "/record", check_record_input);
+}
+
+TEST(FuzzCorpus, ImageInputsPass)
+{
+    replay(SK_CORPUS_DIR "/image", check_image_input);
+}
+
 } // namespace

@@ -28,4 +28,21 @@ std::string check_paths_input(const uint8_t *data, size_t size);
 // read as WTF-8 must give units that round-trip in turn.
 std::string check_wtf8_input(const uint8_t *data, size_t size);
 
+// The input as a launcher's record: the launcher's reader
+// (launcher/record_parse.h) must take exactly the whole ones, reading no
+// byte outside it, and point at each field's bytes; the fields written
+// again by sk-launcher's writer give its bytes. Split at its line feeds
+// into fields, the input must come back from a record that the writer
+// makes of them.
+std::string check_record_input(const uint8_t *data, size_t size);
+
+// Two bytes choose a record's size, the rest is a template image. When
+// sk-launcher stamps it, the result is read again from its own headers: one
+// anchor leading to the record in memory, the template's bytes unchanged
+// but for the fields the stamp owns, sections or segments inside the file
+// and below the record, a PE's SizeOfImage, SizeOfInitializedData and
+// checksum, an ELF's .bss as zeros within the limit, and stamping it again
+// refused. When it refuses, the image is unchanged and the reason given.
+std::string check_image_input(const uint8_t *data, size_t size);
+
 #endif
