@@ -7,7 +7,8 @@
 # all (default 10000), while BURNERS CPU burners (default: one a CPU) keep
 # every CPU busy; the burners are stopped at the end. Every start must end
 # with status 0 and nothing on standard error; the failures are counted by
-# kind and given per 10,000 starts. TREE defaults to build/windows.
+# kind and given per 10,000 starts. TREE defaults to build/windows; a
+# relative one is taken from the current directory.
 #
 # Every wine start goes through cmake/wine-run, in the tree's wine prefix,
 # with that prefix's wineserver kept warm; a server that this run starts
@@ -16,6 +17,7 @@
 # Status 0 when no start failed, 1 when some did, 2 when the run could not
 # be made. Not part of test.sh: it takes minutes.
 set -u
+caller=$PWD
 cd "$(dirname "$0")/.." || exit 2
 root=$PWD
 
@@ -34,7 +36,7 @@ shift $((OPTIND - 1))
 tree=${1:-$root/build/windows}
 case $tree in
   /*) ;;
-  *) tree=$root/$tree ;;
+  *) tree=$caller/$tree ;;
 esac
 for v in "$starts" "$parallel" "$burners"; do
   case $v in
