@@ -1,5 +1,6 @@
 # cmake -DSOURCE=<checkout> -DWORK=<scratch> -DCROSS=<bool> -DGENERATOR=<gen>
-#       -DTEMPLATE=<this tree's template> -P reproducible.cmake
+#       -DTEMPLATE=<this tree's template> [-DWINEPREFIX=<the tree's prefix>]
+#       -P reproducible.cmake
 #
 # Copies the sources to another directory, configures and builds the
 # template alone there, in another build directory, and requires the same
@@ -17,7 +18,9 @@ foreach(child IN LISTS children)
 endforeach()
 set(args -S "${src}" -B "${bin}" -G "${GENERATOR}" -DSK_BUILD_TESTS=OFF)
 if(CROSS)
-  list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${src}/cmake/mingw-w64-x86_64.cmake")
+  # The tree's own prefix: a copy would make a new one of 700 MB.
+  list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${src}/cmake/mingw-w64-x86_64.cmake"
+      "-DSK_WINEPREFIX=${WINEPREFIX}")
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
