@@ -275,8 +275,12 @@ std::string check_image_input(const uint8_t *data, size_t size)
                                                                           : check_elf(in, out, record, anchor);
     if (!err.empty())
         return err;
+    // Refused as a launcher, or for an anchor that the .bss's zeros
+    // completed at the end of the template's bytes.
     std::string again = out;
-    if (sk_stamp::stamp_image(again, record, why) || why != "is a launcher already, not a template")
+    if (sk_stamp::stamp_image(again, record, why) ||
+        (why != "is a launcher already, not a template" &&
+         why != "holds more than one launcher anchor: not a launcher template"))
         return "a stamped image was taken for a template";
     return "";
 }
