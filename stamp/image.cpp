@@ -148,8 +148,8 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
     if (!within(table, 40 * nsec, size))
         return why = "has a damaged section table", false;
     if (headers < table + 40 * nsec || headers > size)
-        return why = "has a SizeOfHeaders of " + hex(headers) + ", not from its section table to its end",
-               false;
+        return why = "has a SizeOfHeaders of " + hex(headers) +
+                     ", short of its section table or beyond the file", false;
     if (ndirs > pe_security_directory && get(image, opt + 112 + 8 * pe_security_directory + 4, 4) != 0)
         return why = "carries a certificate table: a signature, which no stamped copy of it could keep",
                false;

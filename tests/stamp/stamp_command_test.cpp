@@ -331,13 +331,20 @@ TEST(StampCommand, RefusesDamagedCopiesOfTheTemplate)
     write_file(huge, T);
     fs::resize_file(fs_path(huge), (16u << 20) + 1);
     const std::string device = windows ? "NUL" : "/dev/zero";
-    const struct {
+    struct unread_row {
         std::string file, why;
-    } unread[] = {
+    };
+    std::vector<unread_row> unread = {
         {huge, "larger than 16777216 bytes"},
         // Read until memory ran out, then an abort.
         {device, "not a regular file"},
     };
+#ifndef _WIN32
+    // A pipe that no one writes: its open waited for ever.
+    const std::string fifo = join(work, "fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    unread.push_back({fifo, "not a regular file"});
+#endif
     for (const auto &u : unread) {
         SCOPED_TRACE(u.file);
         child_result c = stamp({"--template", u.file, "--target", "p.exe", "-o", out});
