@@ -51,7 +51,9 @@ const char usage[] =
     "  --help, --version\n"
     "\n"
     "Directories are absolute POSIX directories (Windows ones with --windows-form\n"
-    "given). Bad input: one line on standard error, status 2, no file written.\n";
+    "given), in UTF-8 for a Windows launcher. The template is a regular file of at\n"
+    "most 16 MiB, the launcher's data at most 1 MiB. Bad input: one line on\n"
+    "standard error, status 2, no file written.\n";
 
 #ifdef _WIN32
 const char host_platform[] = "windows";
