@@ -1,5 +1,5 @@
 #!/bin/sh
-# bench/load.sh [-n STARTS] [-j PARALLEL] [-b BURNERS] [TREE]
+# bench/load.sh [-n STARTS] [-j PARALLEL] [-b BURNERS] [-d] [TREE]
 #
 # How often a launcher fails to start its program on a busy machine. The
 # driver (bench/load_win32.cpp, under wine) starts the four launchers of
@@ -8,7 +8,10 @@
 # every CPU busy; the burners are stopped at the end. Every start must end
 # with status 0 and nothing on standard error; the failures are counted by
 # kind and given per 10,000 starts. TREE defaults to build/windows; a
-# relative one is taken from the current directory.
+# relative one is taken from the current directory. -d: the launchers run
+# with --sk-debug, their trace on standard error is no failure, and the
+# starts whose trace says that the launcher tried its start again are
+# counted.
 #
 # Every wine start goes through cmake/wine-run, in the tree's wine prefix,
 # with that prefix's wineserver kept warm; a server that this run starts
@@ -24,12 +27,14 @@ root=$PWD
 starts=10000
 parallel=32
 burners=$(nproc)
-while getopts n:j:b: opt; do
+traced=no
+while getopts n:j:b:d opt; do
   case $opt in
     n) starts=$OPTARG ;;
     j) parallel=$OPTARG ;;
     b) burners=$OPTARG ;;
-    *) echo "usage: bench/load.sh [-n STARTS] [-j PARALLEL] [-b BURNERS] [TREE]" >&2; exit 2 ;;
+    d) traced=yes ;;
+    *) echo "usage: bench/load.sh [-n STARTS] [-j PARALLEL] [-b BURNERS] [-d] [TREE]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -97,6 +102,9 @@ fi
 "$root/cmake/wine-run" "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
 
 set --
+if [ "$traced" = yes ]; then
+  set -- -v -a --sk-debug -c "tried again"
+fi
 for name in $launchers; do
   set -- "$@" "$(winpath "$tree/demo/bin/$name.exe")"
 done
@@ -122,16 +130,18 @@ burner_pids=""
 t1=$(date +%s)
 
 # The driver's line: "starts N ok N quiet_127 N said_127 N other N hung N
-# not_started N driver_refusals N".
+# not_started N driver_refusals N counted N".
 count() {
   printf '%s\n' "$result" | awk -v key="$1" '{ for (i = 1; i < NF; i += 2) if ($i == key) print $(i + 1) }'
 }
 failed=$(($(count quiet_127) + $(count said_127) + $(count other) + $(count hung) + $(count not_started)))
+ok_label="ended with status 0, standard error empty"
+[ "$traced" = no ] || ok_label="ended with status 0 (traced)"
 echo "Load run: $launchers from $tree/demo/bin,"
 echo "$starts starts, $parallel at a time, arguments 'one two three', beside $burners CPU burners"
 echo "on $(nproc) CPUs; $((t1 - t0)) s."
 printf '  %-40s %7s\n' \
-  "ended with status 0, standard error empty" "$(count ok)" \
+  "$ok_label" "$(count ok)" \
   "status 127, standard error empty" "$(count quiet_127)" \
   "status 127, something on standard error" "$(count said_127)" \
   "another status, or output on stderr" "$(count other)" \
@@ -140,4 +150,7 @@ printf '  %-40s %7s\n' \
 printf '  %-40s %7s\n' "failures per 10,000 starts" \
   "$(awk -v f="$failed" -v n="$starts" 'BEGIN { printf "%.1f", f * 10000 / n }')"
 echo "  (the driver's own starts that wine refused and it tried again: $(count driver_refusals))"
+if [ "$traced" = yes ]; then
+  echo "  (starts that the launcher tried again, as its trace says: $(count counted))"
+fi
 [ "$failed" -eq 0 ]
