@@ -63,8 +63,10 @@ echo "test.sh: suites of build/sanitize (AddressSanitizer, UndefinedBehaviorSani
 reports="$PWD/build/sanitize/reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-ASAN_OPTIONS="halt_on_error=1:exitcode=86:log_path=$reports/asan" \
-UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:log_path=$reports/ubsan" \
+# The sanitizers split their options at blanks: the path is quoted, since
+# the checkout's own may hold a space.
+ASAN_OPTIONS="halt_on_error=1:exitcode=86:log_path='$reports/asan'" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:log_path='$reports/ubsan'" \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
 for report in "$reports"/*; do
   [ -e "$report" ] || continue
