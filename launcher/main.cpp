@@ -153,11 +153,16 @@ int sk_main(int argc, char **argv)
 
     char **child_argv = sk_spawn_joins_args ? quote_spawn_args(newargz) : newargz;
     int status;
-    int retries;
-    int rc = sk_os_run(sk_argv_zero, child_argv, &status, &retries);
-    if (retries)
+    sk_run_notes notes;
+    int rc = sk_os_run(sk_argv_zero, child_argv, &status, &notes);
+    if (notes.retries)
         debug_note(tag, __LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
-                   retries);
+                   notes.retries);
+    if (notes.unbound)
+        debug_note(tag, __LINE__, "(main) no job holds the target: it may outlive the launcher\n");
+    if (rc == -2)
+        fatal_exit(tag, __LINE__, "lost the target \"%s\" while waiting for it: %s",
+                   display_str(sk_argv_zero), display_str(strerror(errno)));
     if (rc != 0) {
         debug_note(tag, __LINE__, "(main) failed to launch target \"%s\": %s\n", sk_argv_zero,
                    display_str(strerror(errno)));

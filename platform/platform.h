@@ -42,16 +42,25 @@ void sk_os_binary_stdout(void);
 // pipe, and so that a console shows the right characters.
 void sk_os_vdiag(const char *fmt, va_list ap);
 
+// What sk_os_run met on the way, for the trace.
+struct sk_run_notes {
+    int retries; // starts refused for the moment and tried again
+    int unbound; // Windows: no job holds the program, which may outlive us
+};
+
 // Runs the program at path with the vector argv (null-terminated, argv[0]
 // the child's own name) and the process's environment.
 // Windows: starts it in a job that dies with the launcher, leaves console
 // control events to it, waits, and stores its full 32-bit exit code in
 // *status; returns 0. A start that the system refuses for the moment is
-// tried again a few times, and *retries says how often, whether the
-// program then ran or not. POSIX: the process becomes the program (exec),
-// so the call returns only when that fails; *retries is 0.
-// Returns -1 with errno set when the program cannot be started.
-int sk_os_run(const char *path, char *const *argv, int *status, int *retries);
+// tried again a few times (notes->retries, whether the program then ran
+// or not). When no job can hold it, the program runs all the same
+// (notes->unbound). POSIX: the process becomes the program (exec), so the
+// call returns only when that fails; the notes stay 0.
+// Returns -1 with errno set when the program cannot be started, and -2
+// with errno set when it started but its end or its status could not be
+// learnt.
+int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *notes);
 
 // A new copy of the variable's value, or null: then errno is ENOMEM when
 // memory ran out and 0 when the variable is unset.
@@ -62,7 +71,8 @@ char *sk_os_getenv(const char *name);
 // failure, with errno ENOMEM when memory ran out.
 int sk_os_putenv(char *entry);
 
-// The current directory as a new string, or null with errno set.
+// The current directory as a new string, of any length, or null with errno
+// set.
 char *sk_os_getcwd(void);
 
 // 1 when path names an existing object, not a directory, that its owner may

@@ -25,9 +25,10 @@ void sk_os_vdiag(const char *fmt, va_list ap)
     vfprintf(stderr, fmt, ap);
 }
 
-int sk_os_run(const char *path, char *const *argv, int *, int *retries)
+int sk_os_run(const char *path, char *const *argv, int *, sk_run_notes *notes)
 {
-    *retries = 0;
+    notes->retries = 0;
+    notes->unbound = 0;
     // The launcher becomes its program, as the companion script does: its
     // status, its signals and its process id are then the program's.
     execv(path, argv);

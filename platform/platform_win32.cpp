@@ -50,8 +50,11 @@ void sk_os_vdiag(const char *fmt, va_list ap)
     if (n < 0)
         return;
     char *text = (char *)malloc((size_t)n + 1);
-    if (!text)
+    if (!text) {
+        // Without memory for the wide text, the bytes still say why.
+        vfprintf(stderr, fmt, ap);
         return;
+    }
     _vsnprintf(text, (size_t)n + 1, fmt, ap);
     text[n] = '\0';
     wchar_t *wide = sk_wide_dup(text);
@@ -60,6 +63,8 @@ void sk_os_vdiag(const char *fmt, va_list ap)
         DWORD written;
         WriteConsoleW(h, wide, (DWORD)wcslen(wide), &written, NULL);
         free(wide);
+    } else {
+        fputs(text, stderr);
     }
     free(text);
 }
@@ -68,11 +73,13 @@ void sk_os_vdiag(const char *fmt, va_list ap)
 enum { cmdline_limit = 32767 };
 
 // Console control events reach every process of the console. The program
-// decides what they mean; the launcher stays to pass on its status. A
-// handler routine, unlike ignoring the events outright, is not inherited.
-static BOOL WINAPI leave_to_program(DWORD)
+// decides what Ctrl+C and Ctrl+Break mean; the launcher stays to pass on its
+// status. A handler routine, unlike ignoring the events outright, is not
+// inherited. Closing the console, logoff and shutdown end the launcher as
+// they end any program, and the job then ends the program with it.
+static BOOL WINAPI leave_to_program(DWORD event)
 {
-    return TRUE;
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
 static int errno_of(DWORD err)
@@ -128,9 +135,10 @@ static HANDLE make_job(void)
 // the n-th time after n times retry_wait_ms.
 enum { start_retries = 5, retry_wait_ms = 10 };
 
-int sk_os_run(const char *path, char *const *argv, int *status, int *retries)
+int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *notes)
 {
-    *retries = 0;
+    notes->retries = 0;
+    notes->unbound = 0;
     // The vector is joined with single spaces, as the runtime's spawn does.
     size_t len = 0;
     for (char *const *a = argv; *a; a++)
@@ -184,10 +192,10 @@ int sk_os_run(const char *path, char *const *argv, int *status, int *retries)
     for (;;) {
         started = CreateProcessW(wpath, wline, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL,
                                  &si, &pi);
-        if (started || GetLastError() != ERROR_INTERNAL_ERROR || *retries == start_retries)
+        if (started || GetLastError() != ERROR_INTERNAL_ERROR || notes->retries == start_retries)
             break;
-        ++*retries;
-        Sleep((DWORD)(retry_wait_ms * *retries));
+        ++notes->retries;
+        Sleep((DWORD)(retry_wait_ms * notes->retries));
     }
     if (!started) {
         errno = errno_of(GetLastError());
@@ -196,13 +204,29 @@ int sk_os_run(const char *path, char *const *argv, int *status, int *retries)
             CloseHandle(job);
         return -1;
     }
-    if (job)
-        AssignProcessToJobObject(job, pi.hProcess);
-    ResumeThread(pi.hThread);
+    // A system that keeps the launcher in a job of its own that allows no
+    // nesting refuses the assignment: the program runs all the same, as it
+    // would have run directly.
+    if (!job || !AssignProcessToJobObject(job, pi.hProcess))
+        notes->unbound = 1;
+    if (ResumeThread(pi.hThread) == (DWORD)-1) {
+        errno = errno_of(GetLastError());
+        TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        SetConsoleCtrlHandler(leave_to_program, FALSE);
+        return -1;
+    }
     CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
+    // Never a status that was not the program's: a failed wait or read
+    // is told as such, and the job's end takes the program with us.
+    DWORD code;
+    if (WaitForSingleObject(pi.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(pi.hProcess, &code)) {
+        errno = errno_of(GetLastError());
+        CloseHandle(pi.hProcess);
+        return -2;
+    }
     CloseHandle(pi.hProcess);
     // The job handle stays open: closing it would be harmless now, but the
     // process's end closes it anyway.
@@ -242,18 +266,32 @@ int sk_os_putenv(char *entry)
     return rc;
 }
 
-// _wgetcwd's limit, NUL included: a directory of up to 259 units fits.
-enum { cwd_limit = 260 };
-
 char *sk_os_getcwd(void)
 {
-    wchar_t buf[cwd_limit];
-    if (!_wgetcwd(buf, cwd_limit))
-        return NULL;
-    char *copy = sk_wtf8_dup(buf);
-    if (!copy)
-        errno = ENOMEM;
-    return copy;
+    // Asked for its length first: a directory may be longer than MAX_PATH.
+    DWORD size = GetCurrentDirectoryW(0, NULL);
+    for (;;) {
+        if (size == 0) {
+            errno = errno_of(GetLastError());
+            return NULL;
+        }
+        wchar_t *buf = (wchar_t *)malloc(size * sizeof *buf);
+        if (!buf) {
+            errno = ENOMEM;
+            return NULL;
+        }
+        DWORD n = GetCurrentDirectoryW(size, buf);
+        if (n != 0 && n < size) {
+            char *copy = sk_wtf8_dup(buf);
+            free(buf);
+            if (!copy)
+                errno = ENOMEM;
+            return copy;
+        }
+        free(buf);
+        // Changed in between: grown again, to the length now asked for.
+        size = n;
+    }
 }
 
 int sk_os_owner_may_execute(const char *path)
