@@ -56,12 +56,16 @@ target_link_libraries(sk_flags INTERFACE sk_image_compile sk_image_link sk_sanit
 if(WIN32)
   set(SK_PLATFORM_SOURCE platform/platform_win32.cpp platform/wtf8.cpp)
   set(SK_ENTRY_SOURCE platform/entry_win32.cpp)
+  # Why a program could not start: the import tables read, the DLLs searched.
+  set(SK_DIAGNOSE_SOURCE launcher/diagnose.cpp launcher/pe_read.cpp)
 else()
   set(SK_PLATFORM_SOURCE platform/platform_posix.cpp)
   set(SK_ENTRY_SOURCE platform/entry_posix.cpp)
+  set(SK_DIAGNOSE_SOURCE launcher/diagnose_none.cpp)
 endif()
 list(TRANSFORM SK_PLATFORM_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_ENTRY_SOURCE PREPEND "${SK_SOURCE_DIR}/")
+list(TRANSFORM SK_DIAGNOSE_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 
 add_library(sk_core STATIC
     "${SK_SOURCE_DIR}/support/support.cpp"
@@ -78,6 +82,7 @@ target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
 add_executable(sk_launcher_template
     "${SK_SOURCE_DIR}/launcher/main.cpp"
     "${SK_SOURCE_DIR}/launcher/record.cpp"
+    ${SK_DIAGNOSE_SOURCE}
     ${SK_ENTRY_SOURCE})
 if(SK_SANITIZE)
   target_sources(sk_launcher_template PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")

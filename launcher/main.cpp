@@ -2,6 +2,7 @@
 // its environment, start it with our arguments and end with its status.
 #include "launch_config.h"
 #include "launcher.h"
+#include "diagnose.h"
 #include "record.h"
 
 #include "../locate/locate.h"
@@ -168,5 +169,6 @@ int sk_main(int argc, char **argv)
                    display_str(strerror(errno)));
         return 127;
     }
+    sk_explain_status(tag, sk_argv_zero, (unsigned)status);
     return status;
 }
