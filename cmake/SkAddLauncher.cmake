@@ -21,7 +21,7 @@ cmake_policy(VERSION 3.20)
 #     [LIB_PATH_VAR <var>] [LIB_PATH_DIRS <absolute POSIX dir>...]
 #     [DEPLIBS <absolute path of a library description file>...]
 #     [WINDOWS_FORM wine|msys|given]
-#     [OUTPUT_DIRECTORY <dir>])
+#     [OUTPUT_DIRECTORY <dir>] [ABSOLUTE_DIRS])
 # Makes the launcher <name> (with the tree's executable suffix) in
 # OUTPUT_DIRECTORY (default: the side's own, else
 # CMAKE_RUNTIME_OUTPUT_DIRECTORY, else the current binary directory): one
@@ -39,9 +39,13 @@ cmake_policy(VERSION 3.20)
 # platform's library search path; on a Windows host WINDOWS_FORM to given.
 #
 # TARGET_PROGRAM: <name> is a custom target, and every value goes to
-# sk-launcher as it is written here.
+# sk-launcher as it is written here but the directories below.
+#
+# A directory inside CMAKE_BINARY_DIR, when the launcher is too, is recorded
+# relative to the launcher, so the tree works wherever it is copied; any
+# other stays absolute, and with ABSOLUTE_DIRS every one does.
 function(sk_add_launcher name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg ""
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ABSOLUTE_DIRS"
       "PROGRAM;TARGET_PROGRAM;EXE_PATH_VAR;LIB_PATH_VAR;OUTPUT_DIRECTORY;WINDOWS_FORM"
       "EXE_PATH_DIRS;LIB_PATH_DIRS;DEPLIBS")
   if(arg_UNPARSED_ARGUMENTS)
@@ -90,6 +94,18 @@ function(sk_add_launcher name)
     endif()
   endif()
 
+  # The tree's root, which a relative directory may not leave; empty: none
+  # is made relative.
+  set(tree "")
+  if(NOT arg_ABSOLUTE_DIRS)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${arg_OUTPUT_DIRECTORY}" NORMALIZE inside)
+    if(inside)
+      set(tree "${CMAKE_BINARY_DIR}")
+    endif()
+  endif()
+  _sk_relative_dirs(arg_EXE_PATH_DIRS "${arg_EXE_PATH_DIRS}" "${tree}" "${arg_OUTPUT_DIRECTORY}")
+  _sk_relative_dirs(arg_LIB_PATH_DIRS "${arg_LIB_PATH_DIRS}" "${tree}" "${arg_OUTPUT_DIRECTORY}")
+
   set(args "")
   if(DEFINED arg_EXE_PATH_VAR)
     list(APPEND args --exe-path-var "${arg_EXE_PATH_VAR}")
@@ -111,7 +127,8 @@ function(sk_add_launcher name)
 
   if(arg_PROGRAM)
     _sk_add_launcher_of_target("${name}" "${arg_PROGRAM}" "${arg_OUTPUT_DIRECTORY}"
-        "${script_file}" "${template}" "${tool_depends}" "${args}" "${arg_LIB_PATH_DIRS}")
+        "${script_file}" "${template}" "${tool_depends}" "${args}" "${arg_LIB_PATH_DIRS}"
+        "${tree}")
     return()
   endif()
 
@@ -144,7 +161,7 @@ endfunction()
 # when the build system is, and for the command and the template, so the
 # launcher is made again exactly when one of them changes.
 function(_sk_add_launcher_of_target name program dir script_file template tool_depends args
-         lib_dirs)
+         lib_dirs tree)
   if(NOT TARGET "${program}")
     message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no target "
         "(declare the program before its launcher)")
@@ -205,6 +222,7 @@ set(options [==[${options}]==])
 set(output [==[$<TARGET_FILE:${name}>]==])
 set(libraries [==[$<JOIN:${libraries},${q}>]==])
 set(lib_dirs [==[${lib_dirs}]==])
+set(tree [==[${tree}]==])
 ")
 
   add_executable(${name} "${stub}")
@@ -235,6 +253,27 @@ set(lib_dirs [==[${lib_dirs}]==])
       cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _sk_add_launcher_walk)
     endif()
   endif()
+endfunction()
+
+# <out>: each of dirs, relative to the directory launcher_dir when both lie
+# in tree (not empty) and it is absolute, else as it is. The same rule is
+# stamp_launcher.cmake's for the directories found at build time.
+function(_sk_relative_dirs out dirs tree launcher_dir)
+  set(result "")
+  foreach(dir IN LISTS dirs)
+    if(tree AND IS_ABSOLUTE "${dir}")
+      file(TO_CMAKE_PATH "${dir}" cmake_dir)
+      cmake_path(IS_PREFIX tree "${cmake_dir}" NORMALIZE inside)
+      if(inside)
+        file(RELATIVE_PATH dir "${launcher_dir}" "${cmake_dir}")
+        if(dir STREQUAL "")
+          set(dir .)
+        endif()
+      endif()
+    endif()
+    list(APPEND result "${dir}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
 # Sets SK_RUNTIME_LIBRARIES of every pending launcher: the files of the

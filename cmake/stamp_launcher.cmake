@@ -8,12 +8,24 @@
 #   output     the launcher's file
 #   libraries  the files of the program's runtime libraries
 #   lib_dirs   the lib-path directories given, which follow theirs
+#   tree       the build tree, in which a library's directory is recorded
+#              relative to the launcher (empty: each absolute)
 cmake_minimum_required(VERSION 3.20)
 include("${STAMP}")
 
+get_filename_component(launcher_dir "${output}" DIRECTORY)
 set(dirs "")
 foreach(file IN LISTS libraries)
   get_filename_component(dir "${file}" DIRECTORY)
+  if(tree)
+    cmake_path(IS_PREFIX tree "${dir}" NORMALIZE inside)
+    if(inside)
+      file(RELATIVE_PATH dir "${launcher_dir}" "${dir}")
+      if(dir STREQUAL "")
+        set(dir .)
+      endif()
+    endif()
+  endif()
   list(APPEND dirs "${dir}")
 endforeach()
 list(REMOVE_DUPLICATES dirs)

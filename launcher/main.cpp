@@ -140,13 +140,14 @@ int sk_main(int argc, char **argv)
     forward_slashes(sk_argv_zero);
 
     free(target);
-    free(dir);
     free(own);
 
     sk_setenv("BIN_SH", "xpg4");
     sk_setenv("DUALCASE", "1");
-    sk_update_exe_path(sk_config.exe_path_var, sk_config.exe_path_value);
-    sk_update_lib_path(sk_config.lib_path_var, sk_config.lib_path_value);
+    // A relative directory of the record is ours: it moves with the tree.
+    sk_update_exe_path(sk_config.exe_path_var, sk_resolve_dirs(sk_config.exe_path_value, dir));
+    sk_update_lib_path(sk_config.lib_path_var, sk_resolve_dirs(sk_config.lib_path_value, dir));
+    free(dir);
 
     debug_note(tag, __LINE__, "(main) sk_argv_zero: %s\n", display_str(sk_argv_zero));
     for (int i = 0; i <= n; i++)

@@ -179,6 +179,53 @@ void sk_setenv(const char *name, const char *value)
     }
 }
 
+const char *sk_resolve_dirs(const char *value, const char *dir)
+{
+    if (!value)
+        return value;
+    size_t relative = 0;
+    for (const char *p = value; *p; p++)
+        if ((p == value || p[-1] == sk_list_sep) && *p != sk_list_sep && !sk_is_absolute(p))
+            relative++;
+    if (!relative)
+        return value;
+
+    // The loader takes a relative entry from the program's current directory,
+    // which the program may change: the entry must not depend on it.
+    char *base;
+    if (sk_is_absolute(dir)) {
+        base = must_strdup(dir);
+    } else {
+        char *cwd = current_dir(__LINE__);
+        size_t clen = strlen(cwd);
+        // A root ("/", "C:\\") already ends in its separator.
+        int sep = clen > 0 && (cwd[clen - 1] == '/' || (sk_dos_paths && cwd[clen - 1] == '\\'));
+        base = sk_concat(cwd, sep ? "" : "/", 1);
+        free(cwd);
+        char *joined = sk_concat(base, dir, 1);
+        free(base);
+        base = joined;
+    }
+    if (sk_dos_paths)
+        for (char *s = base; *s; s++)
+            if (*s == '/')
+                *s = '\\';
+    size_t blen = strlen(base);
+    char *out = (char *)must_alloc(strlen(value) + relative * blen + 1);
+    char *o = out;
+    for (const char *p = value; *p; p++) {
+        if ((p == value || p[-1] == sk_list_sep) && *p != sk_list_sep && !sk_is_absolute(p)) {
+            memcpy(o, base, blen);
+            o += blen;
+        }
+        *o++ = *p;
+    }
+    *o = '\0';
+    free(base);
+    debug_note(sk_source_tag, __LINE__, "(sk_resolve_dirs) '%s' taken from '%s': '%s'\n", value, dir, out);
+    return out;
+}
+
 // Shared by both updates; strip_trailing is the only difference.
 static void update_path(const char *name, const char *value, int strip_trailing)
 {

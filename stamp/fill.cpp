@@ -49,6 +49,10 @@ std::string in_single_quotes(const std::string &s)
 bool check_dirs(const std::vector<std::string> &dirs, std::string &why)
 {
     for (const auto &d : dirs) {
+        if (d.empty()) {
+            why = "an empty directory cannot stand in the companion script";
+            return false;
+        }
         if (d.find('\n') != std::string::npos) {
             why = "the directory '" + d + "' holds a line feed, which the companion script cannot hold";
             return false;
@@ -109,12 +113,15 @@ bool fill_script(const std::string &tmpl, const script_params &p, std::string &o
     // exe-path one has just made non-empty, and the common tail strips it.
     const bool join = has_exe && has_lib && p.exe_var == p.lib_var;
 
+    // A relative directory is the launcher's: the script's own directory,
+    // which it has made absolute by then, goes in front of it.
     std::string exe_dirs, lib_dirs, lib_list, deps, path_vars;
     for (const auto &d : p.exe_dirs)
-        exe_dirs += shell_unquoted(d) + ":";
+        exe_dirs += (d[0] == '/' ? "" : "\"$thisdir\"/") + shell_unquoted(d) + ":";
     for (const auto &d : p.lib_dirs) {
-        lib_dirs += shell_double_quoted(d) + ":";
-        lib_list += (lib_list.empty() ? "" : ":") + shell_double_quoted(d);
+        const std::string q = (d[0] == '/' ? "" : "$thisdir/") + shell_double_quoted(d);
+        lib_dirs += q + ":";
+        lib_list += (lib_list.empty() ? "" : ":") + q;
     }
     for (const auto &dep : p.deplibs)
         deps += " " + in_single_quotes(dep);

@@ -129,20 +129,29 @@ bool windows_dir(const std::string &dir, windows_form form, std::string &out, st
         }
         at += n;
     }
+    if (dir.empty()) {
+        why = "is empty (the launcher's own directory is '.')";
+        return false;
+    }
     if (form == windows_form::given) {
         bool drive = dir.size() >= 3 && is_letter(dir[0]) && dir[1] == ':' &&
                      (dir[2] == '\\' || dir[2] == '/');
         bool unc = dir.size() >= 3 && dir[0] == '\\' && dir[1] == '\\' && dir[2] != '\\';
-        if (!drive && !unc) {
+        // A rooted directory without a drive, or a drive without a root,
+        // depends on the current drive or directory: neither form is ours.
+        bool rooted = dir[0] == '\\' || dir[0] == '/' || (dir.size() >= 2 && is_letter(dir[0]) && dir[1] == ':');
+        if (!drive && !unc && rooted) {
             why = "is not an absolute Windows directory";
             return false;
         }
         out = dir;
         return true;
     }
-    if (dir.empty() || dir[0] != '/') {
-        why = "is not an absolute POSIX directory";
-        return false;
+    // Relative to the launcher, which joins it to its own directory.
+    if (dir[0] != '/') {
+        for (char c : dir)
+            out += c == '/' ? '\\' : c;
+        return true;
     }
     std::string rest = dir;
     if (form == windows_form::wine) {

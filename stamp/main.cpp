@@ -29,7 +29,8 @@ const char usage[] =
     "  --target PROG.exe      the program's file name\n"
     "  --exe-path-var VAR     the variable that the exe-path directories go in\n"
     "                         front of (PATH); with no directories, nothing\n"
-    "  --exe-path-dir DIR     one absolute directory, in the order given\n"
+    "  --exe-path-dir DIR     one directory, in the order given: absolute, or\n"
+    "                         relative to the launcher's own directory\n"
     "  --lib-path-var VAR     the same for the library search path\n"
     "  --lib-path-dir DIR\n"
     "  --deplib FILE          an absolute library description file that the\n"
@@ -50,10 +51,11 @@ const char usage[] =
     "  -o OUT                 the launcher to write\n"
     "  --help, --version\n"
     "\n"
-    "Directories are absolute POSIX directories (Windows ones with --windows-form\n"
-    "given), in UTF-8 for a Windows launcher. The template is a regular file of at\n"
-    "most 16 MiB, the launcher's data at most 1 MiB. Bad input: one line on\n"
-    "standard error, status 2, no file written.\n";
+    "Directories are POSIX directories (Windows ones with --windows-form given),\n"
+    "in UTF-8 for a Windows launcher. A relative one is taken, when the launcher\n"
+    "runs, from the directory the launcher (or its script) lies in. The template\n"
+    "is a regular file of at most 16 MiB, the launcher's data at most 1 MiB. Bad\n"
+    "input: one line on standard error, status 2, no file written.\n";
 
 #ifdef _WIN32
 const char host_platform[] = "windows";
@@ -230,8 +232,8 @@ int sk_launcher_main(int argc, char **argv)
             if (windows) {
                 if (!windows_dir(dir, form, form_dir, why))
                     return refuse("the directory '" + utf8_shown(dir) + "' " + why);
-            } else if (dir.empty() || dir[0] != '/') {
-                return refuse("the directory '" + dir + "' is not an absolute POSIX directory");
+            } else if (dir.empty()) {
+                return refuse("the directory '' is empty (the launcher's own directory is '.')");
             }
             if (form_dir.find(sep) != std::string::npos && sep == ';')
                 return refuse("the directory '" + dir + "' holds a ';', which would split the launcher's list");

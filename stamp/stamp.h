@@ -32,9 +32,12 @@ enum class windows_form {
 
 // One directory in the form a Windows launcher's list holds. For wine and
 // msys, dir is an absolute POSIX directory; for given, an absolute Windows
-// one (a drive and a separator, or "\\server\share"). Every form must be
-// valid UTF-8: the launcher turns it into UTF-16, where any other byte
-// would become U+FFFD. False, with why, for anything else.
+// one (a drive and a separator, or "\\server\share"). A relative one (for
+// wine and msys not beginning with '/'; for given, with neither a
+// separator nor a drive) is relative to the launcher's directory and keeps
+// no root: "../lib" is "..\lib". Every form must be valid UTF-8: the
+// launcher turns it into UTF-16, where any other byte would become U+FFFD.
+// False, with why, for anything else (an empty dir too).
 bool windows_dir(const std::string &dir, windows_form form, std::string &out, std::string &why);
 
 // The length of the UTF-8 sequence that begins at s[at] (at < s.size()),
@@ -73,7 +76,7 @@ struct script_params {
     std::string program_file; // its file name
     std::string version;
     std::string exe_var, lib_var;                  // empty: none
-    std::vector<std::string> exe_dirs, lib_dirs;   // POSIX forms
+    std::vector<std::string> exe_dirs, lib_dirs;   // POSIX forms; relative: to the script's directory
     std::vector<std::string> deplibs;              // relative to the launcher
 };
 

@@ -253,6 +253,14 @@ elseif(STEP STREQUAL "cmake")
     message(FATAL_ERROR "the CMake consumer's ctest has no test greeter or sk-launcher:\n${json}")
   endif()
   check_runs("${build}/bin" greeter greeter_listed)
+  # The launcher of the target form records the tree's directories relative
+  # to itself: a copy of the tree runs on its own, the original gone.
+  set(copy "${WORK}/cmake/copied build")
+  file(REMOVE_RECURSE "${copy}")
+  file(COPY "${build}/" DESTINATION "${copy}")
+  file(RENAME "${build}" "${build}.away")
+  check_runs("${copy}/bin" greeter)
+  file(RENAME "${build}.away" "${build}")
   if(WINEPREFIX)
     # The toolchain file's default prefix, made when the given one is missed.
     if(EXISTS "${build}/wineprefix")

@@ -144,12 +144,12 @@ TEST(StampCommand, RefusesBadInputWithOneLineAndStatusTwo)
          "unknown option '--frobnicate' (--help lists them)"},
         {"a stray argument", {"--template", T, "--target", "p.exe", "extra", "-o", out},
          "unexpected argument 'extra' (--help lists the options)"},
-        {"a relative exe-path directory",
-         {"--template", T, "--target", "p.exe", "--exe-path-var", "PATH", "--exe-path-dir", "opt/bin", "-o", out},
-         "the directory 'opt/bin' is not an absolute POSIX directory"},
-        {"a relative lib-path directory",
-         {"--template", T, "--target", "p.exe", "--lib-path-var", "PATH", "--lib-path-dir", "./lib", "-o", out},
-         "the directory './lib' is not an absolute POSIX directory"},
+        {"an empty exe-path directory",
+         {"--template", T, "--target", "p.exe", "--exe-path-var", "PATH", "--exe-path-dir", "", "-o", out},
+         "the directory '' is empty (the launcher's own directory is '.')"},
+        {"an empty lib-path directory",
+         {"--template", T, "--target", "p.exe", "--lib-path-var", "PATH", "--lib-path-dir", "", "-o", out},
+         "the directory '' is empty (the launcher's own directory is '.')"},
         {"a line feed in a directory",
          {"--template", T, "--target", "p.exe", "--lib-path-var", "PATH", "--lib-path-dir", "/opt/a\nb", "-o", out},
          "the directory '/opt/a\\nb' holds a line feed, which the companion script cannot hold"},
@@ -398,6 +398,13 @@ TEST(StampCommand, StampedLaunchersRunTheirProgram)
         // Windows takes the suffix in any case; the launcher starts the file
         // named, as the script does, not .libs/stamp_probe.EXE.exe.
         {"the target's suffix in capitals", {"--lib-path-var", "PATH"}, "", std::nullopt, "stamp_probe.EXE"},
+        // {D}: the launcher's directory, with its separator, as it runs.
+        {"relative directories, taken from the launcher's",
+         {"--exe-path-var", "PATH", "--exe-path-dir", "../sk bin", "--exe-path-dir", "/opt/sk-stamp/bin",
+          "--lib-path-var", "PATH", "--lib-path-dir", ".", "--lib-path-dir", "lib/.libs"},
+         std::string("{D}.") + sep + (windows ? "{D}lib\\.libs" : "{D}lib/.libs") + sep +
+             (windows ? "{D}..\\sk bin" : "{D}../sk bin") + sep + z + "bin" + sep,
+         std::nullopt},
     };
     if (windows) {
         cases.push_back({"msys form", {"--windows-form", "msys", "--exe-path-var", "PATH", "--exe-path-dir",
@@ -447,7 +454,13 @@ TEST(StampCommand, StampedLaunchersRunTheirProgram)
         ASSERT_EQ(p.args.size(), 4u);
         EXPECT_EQ(std::vector<std::string>(p.args.begin() + 1, p.args.end()),
                   (std::vector<std::string>{"a", "b c", ""}));
-        EXPECT_EQ(p.env["PATH"], c.path_front + path);
+        std::string front = c.path_front;
+        std::string own_dir = dir + "/";
+        if (windows)
+            std::replace(own_dir.begin(), own_dir.end(), '/', '\\');
+        for (size_t at; (at = front.find("{D}")) != std::string::npos;)
+            front.replace(at, 3, own_dir);
+        EXPECT_EQ(p.env["PATH"], front + path);
         if (c.lib_value)
             EXPECT_EQ(p.env["LD_LIBRARY_PATH"], *c.lib_value);
 

@@ -26,7 +26,8 @@ TEST(WindowsDir, EachFormMapsOrRefuses)
         {"wine: every slash turns", windows_form::wine, "/x/y", "Z:\\x\\y"},
         {"wine: a drive-like first component is a directory", windows_form::wine, "/c/Users", "Z:\\c\\Users"},
         {"wine: bytes beyond ASCII stay", windows_form::wine, "/opt/caf\xc3\xa9 x", "Z:\\opt\\caf\xc3\xa9 x"},
-        {"wine: relative", windows_form::wine, "x/y", nullptr},
+        {"wine: relative to the launcher", windows_form::wine, "../x/y", "..\\x\\y"},
+        {"wine: the launcher's own directory", windows_form::wine, ".", "."},
         {"wine: empty", windows_form::wine, "", nullptr},
         {"msys: drive letter component", windows_form::msys, "/c/Users/me", "C:\\Users\\me"},
         {"msys: the drive alone", windows_form::msys, "/d", "D:\\"},
@@ -34,11 +35,15 @@ TEST(WindowsDir, EachFormMapsOrRefuses)
         {"msys: upper-case letter", windows_form::msys, "/E/x", "E:\\x"},
         {"msys: no drive letter component", windows_form::msys, "/usr/bin", nullptr},
         {"msys: the root", windows_form::msys, "/", nullptr},
-        {"msys: relative", windows_form::msys, "c/x", nullptr},
+        {"msys: relative, no drive taken from it", windows_form::msys, "c/x", "c\\x"},
+        {"msys: empty", windows_form::msys, "", nullptr},
         {"given: drive and backslash", windows_form::given, "C:\\x\\y", "C:\\x\\y"},
         {"given: drive and slash, kept as given", windows_form::given, "c:/x", "c:/x"},
         {"given: UNC", windows_form::given, "\\\\srv\\share\\x", "\\\\srv\\share\\x"},
         {"given: drive-relative", windows_form::given, "C:x", nullptr},
+        {"given: rooted, no drive", windows_form::given, "\\x", nullptr},
+        {"given: relative to the launcher", windows_form::given, "..\\lib", "..\\lib"},
+        {"given: empty", windows_form::given, "", nullptr},
         {"given: a POSIX directory", windows_form::given, "/x/y", nullptr},
         // Windows names are UTF-16: the list must be UTF-8 to reach them.
         {"wine: four-byte UTF-8", windows_form::wine, "/x\xf0\x9f\x98\x80", "Z:\\x\xf0\x9f\x98\x80"},
@@ -188,6 +193,15 @@ TEST(FillScript, MarksAndPlaceholders)
          "p=prog f=prog.exe v=9.8.7\n"
          "d=' ../lib/a.skl it'\\''s.skl'\n"
          "end @ @x@ a@b\n"},
+        // The script has made $thisdir its own absolute directory by then.
+        {"relative directories, from the script's own", params({"../e 1", "/e2"}, {"l$1", "."}, "PATH", "LD_LIBRARY_PATH"),
+         "p=prog f=prog.exe v=9.8.7\n"
+         "d=' ../lib/a.skl it'\\''s.skl'\n"
+         "PATH=\"$thisdir\"/'../e 1':/e2:$PATH\n"
+         "LD_LIBRARY_PATH=\"$thisdir/l\\$1:$thisdir/.${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}\"\n"
+         "lib\n"
+         "export PATH LD_LIBRARY_PATH\n"
+         "end @ @x@ a@b\n"},
         {"a value that looks like a placeholder stays", params({"/opt/@SK_PROGRAM@/bin"}, {"/opt/@name@"}),
          "p=prog f=prog.exe v=9.8.7\n"
          "d=' ../lib/a.skl it'\\''s.skl'\n"
@@ -214,6 +228,7 @@ TEST(FillScript, RefusesWhatTheTextCannotHold)
     } rows[] = {
         {"a line feed in a directory", params({"/a\nb"}, {}),
          "the directory '/a\nb' holds a line feed, which the companion script cannot hold"},
+        {"an empty directory", params({}, {""}), "an empty directory cannot stand in the companion script"},
         {"a colon in a directory", params({}, {"/a:b"}),
          "the directory '/a:b' holds a ':', which would split the companion script's list"},
         {"a variable that is no shell name", params({"/a"}, {}, "MY-PATH"),

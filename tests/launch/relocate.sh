@@ -1,0 +1,97 @@
+#!/bin/sh
+# Usage: relocate.sh native <tree> <scratch>
+#        relocate.sh wine <tree> <scratch> <wine-run> <wine prefix>
+#
+# A copy of a tree whose launcher records its directories relative to
+# itself (tests/launch/relocate) runs the copy's libraries: in another
+# directory, with the original there and gone; natively moved again with
+# LD_LIBRARY_PATH naming the original's, and through its dumped script under
+# dash and bash; under wine in drive C: of a prefix without Z:, a machine
+# without the build host's files. The copy's libraries print other text
+# than the original's, so the output tells whose were loaded.
+set -u
+mode=$1
+tree=$2
+scratch=$3
+status=0
+fail() { echo "relocate.sh: $*" >&2; status=1; }
+u=$(printf '\303\274')
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+original='hello from libgreet
+hello from libinner
+arg a b'
+copied='hello from LIBGREET
+hello from LIBINNER
+arg a b'
+
+# copy_tree <dest>: the tree, its libraries' texts in capitals.
+copy_tree() {
+  cp -a "$tree" "$1" &&
+    perl -0777 -pi -e 's/hello from libgreet/hello from LIBGREET/' "$1"/greet/.libs/* &&
+    perl -0777 -pi -e 's/hello from libinner/hello from LIBINNER/' "$1"/inner/.libs/*
+}
+
+# launch <how> <tree>: the tree's launcher started as how says: native, wine
+# (by its POSIX path, Z:), c (drive C: of the prefix machine, by its C:
+# path), or a shell that runs its dumped script.
+launch() {
+  case $1 in
+    native) "$2/bin/greeter" 'a b' ;;
+    wine) "$wine_run" "$prefix" "$2/bin/greeter.exe" 'a b' ;;
+    c) (cd "$machine/drive_c" && "$wine_run" "$machine" 'C:\tree\bin\greeter.exe' 'a b') ;;
+    *) "$1" "$2/bin/greeter.sh" 'a b' ;;
+  esac
+}
+
+# expect <what> <text> <how> <tree>: the launch prints text and ends with 0.
+expect() {
+  what=$1
+  want=$2
+  shift 2
+  launch "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
+  rc=$?
+  got=$(tr -d '\r' <"$scratch/out")
+  if [ "$rc" -ne 0 ] || [ "$got" != "$want" ]; then
+    fail "$what: status $rc, output [$got], not [$want]; standard error: $(cat "$scratch/err")"
+  fi
+}
+
+wine_run=${4-}
+prefix=${5-}
+machine="$scratch/machine"
+
+copy="$scratch/copied tree $u"
+copy_tree "$copy" || fail "cannot copy $tree"
+expect "the original" "$original" "$mode" "$tree"
+expect "the copy, the original there" "$copied" "$mode" "$copy"
+mv "$tree" "$tree.away" || fail "cannot move $tree away"
+expect "the copy, the original gone" "$copied" "$mode" "$copy"
+mv "$tree.away" "$tree" || fail "cannot move $tree back"
+
+if [ "$mode" = native ]; then
+  moved="$scratch/moved tree $u"
+  mv "$copy" "$moved" || fail "cannot move the copy"
+  LD_LIBRARY_PATH="$tree/greet/.libs:$tree/inner/.libs"
+  export LD_LIBRARY_PATH
+  expect "the moved copy, LD_LIBRARY_PATH naming the original's" "$copied" native "$moved"
+  "$moved/bin/greeter" --sk-dump-script >"$moved/bin/greeter.sh" || fail "no dump"
+  for shell in dash bash; do
+    expect "the moved copy's script under $shell" "$copied" "$shell" "$moved"
+  done
+  unset LD_LIBRARY_PATH
+else
+  # A prefix of the test's own, without Z:; its wineserver is ours to stop.
+  cp -a "$prefix" "$machine" || fail "cannot copy the prefix"
+  rm -f "$machine/dosdevices/z:"
+  copy_tree "$machine/drive_c/tree" || fail "cannot copy $tree into drive C:"
+  (cd "$machine/drive_c" && "$wine_run" "$machine" cmd /c 'if exist Z:\ (exit 1) else (exit 0)') </dev/null ||
+    fail "the machine has a drive Z:"
+  expect "the copy in drive C:, started by its C: path" "$copied" c "$machine"
+  WINEPREFIX=$machine wineserver -k 2>/dev/null
+  WINEPREFIX=$machine wineserver -w 2>/dev/null
+  rm -rf "$machine"
+fi
+rm -rf "$scratch"
+exit $status
