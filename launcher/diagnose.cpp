@@ -17,6 +17,9 @@ enum {
     max_modules = 256,
     max_dirs = 256,
     max_causes = 16,
+    // Lookups of imported functions in export tables, over the whole walk:
+    // a hostile DLL whose tables hold 65536 entries each still ends soon.
+    max_lookups = 1 << 14,
 };
 
 enum kind { k_walked, k_system, k_missing, k_wrong, k_unreadable };
@@ -37,6 +40,7 @@ static int ndirs, nsystem_from, nsystem_to; // dirs[from, to) are the system's
 static const char *diag_tag;
 static unsigned diag_status;
 static int causes;
+static long lookups;
 
 static void put(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 static void put(const char *fmt, ...)
@@ -233,7 +237,8 @@ static void visit(int m)
             continue;
         for (unsigned j = 0;; j++) {
             sk_pe_function fn;
-            if (sk_pe_function_at(&mods[m].img, imp.lookup_rva, j, &fn) <= 0)
+            if (lookups++ >= max_lookups ||
+                sk_pe_function_at(&mods[m].img, imp.lookup_rva, j, &fn) <= 0)
                 break;
             if (sk_pe_exports(&mods[d].img, &fn) || !one_more_cause())
                 continue;

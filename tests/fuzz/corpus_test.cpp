@@ -51,4 +51,9 @@ TEST(FuzzCorpus, ImageInputsPass)
     replay(SK_CORPUS_DIR "/image", check_image_input);
 }
 
+TEST(FuzzCorpus, PeInputsPass)
+{
+    replay(SK_CORPUS_DIR "/pe", check_pe_input);
+}
+
 } // namespace

@@ -45,4 +45,10 @@ std::string check_record_input(const uint8_t *data, size_t size);
 // refused. When it refuses, the image is unchanged and the reason given.
 std::string check_image_input(const uint8_t *data, size_t size);
 
+// The input as a PE file: sk_pe_open, the import directory and its lookup
+// tables walked to their ends and each function looked up in the image's
+// own exports, reading nothing outside the input, each name inside it and
+// within the reader's bounds.
+std::string check_pe_input(const uint8_t *data, size_t size);
+
 #endif

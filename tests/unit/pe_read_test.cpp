@@ -1,0 +1,246 @@
+// The PE reader against images laid out here byte by byte: one section at
+// RVA 0x1000, file offset 0x200, holding whatever a row puts there.
+#include "launcher/pe_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<unsigned char> bytes;
+
+void put16(bytes &b, size_t at, unsigned v)
+{
+    b[at] = (unsigned char)v;
+    b[at + 1] = (unsigned char)(v >> 8);
+}
+
+void put32(bytes &b, size_t at, uint32_t v)
+{
+    put16(b, at, v & 0xffff);
+    put16(b, at + 2, v >> 16);
+}
+
+const uint32_t sec_rva = 0x1000, sec_off = 0x200;
+
+struct layout {
+    unsigned machine = 0x8664, magic = 0x20b;
+    bytes section;          // the section's raw data
+    uint32_t vsize = 0;     // 0: its raw size
+    uint32_t import_rva = 0, export_rva = 0;
+};
+
+bytes image_of(const layout &l)
+{
+    bytes b(sec_off + l.section.size(), 0);
+    b[0] = 'M';
+    b[1] = 'Z';
+    put32(b, 60, 0x40);
+    memcpy(&b[0x40], "PE\0\0", 4);
+    put16(b, 0x44, l.machine);
+    put16(b, 0x46, 1);
+    put16(b, 0x54, 240);
+    put16(b, 0x58, l.magic);
+    put32(b, 0x58 + 108, 16);
+    put32(b, 0x58 + 112, l.export_rva);
+    put32(b, 0x58 + 120, l.import_rva);
+    size_t s = 0x58 + 240;
+    memcpy(&b[s], ".idata", 6);
+    put32(b, s + 8, l.vsize ? l.vsize : (uint32_t)l.section.size());
+    put32(b, s + 12, sec_rva);
+    put32(b, s + 16, (uint32_t)l.section.size());
+    put32(b, s + 20, sec_off);
+    std::copy(l.section.begin(), l.section.end(), b.begin() + sec_off);
+    return b;
+}
+
+// Writes s and its NUL at offset at of the section; returns its RVA.
+uint32_t str_at(bytes &sec, size_t at, const std::string &s)
+{
+    if (sec.size() < at + s.size() + 1)
+        sec.resize(at + s.size() + 1, 0);
+    memcpy(&sec[at], s.c_str(), s.size() + 1);
+    return sec_rva + (uint32_t)at;
+}
+
+// One DLL "libfoo.dll" imported: "alpha" by name and ordinal 5.
+layout one_import()
+{
+    layout l;
+    l.section.assign(0x200, 0);
+    l.import_rva = sec_rva;
+    // Descriptor 0 at 0, the zero descriptor at 20; lookup table at 0x40.
+    put32(l.section, 0, sec_rva + 0x40);
+    put32(l.section, 12, str_at(l.section, 0x80, "libfoo.dll"));
+    put32(l.section, 16, sec_rva + 0x60);
+    put32(l.section, 0x40, str_at(l.section, 0x90, std::string("\x01\x00", 2) + "alpha"));
+    put32(l.section, 0x48, 5);
+    put32(l.section, 0x4c, 0x80000000u);
+    return l;
+}
+
+std::string read_all(const bytes &b, int *status)
+{
+    sk_pe_image img;
+    std::string out;
+    *status = sk_pe_open(b.data(), b.size(), &img);
+    if (*status != 1)
+        return out;
+    out += "machine " + std::to_string(img.machine) + ";";
+    for (unsigned i = 0;; i++) {
+        sk_pe_import imp;
+        int r = sk_pe_import_at(&img, i, &imp);
+        if (r < 0)
+            out += "damaged;";
+        if (r <= 0)
+            break;
+        out += std::string(imp.name, imp.name_len) + ":";
+        for (unsigned j = 0;; j++) {
+            sk_pe_function fn;
+            int f = sk_pe_function_at(&img, imp.lookup_rva, j, &fn);
+            if (f < 0)
+                out += " damaged";
+            if (f <= 0)
+                break;
+            out += fn.name ? " " + std::string(fn.name, fn.name_len) : " #" + std::to_string(fn.ordinal);
+        }
+        out += ";";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PeRead, ImportTables)
+{
+    struct row {
+        const char *comment;
+        bytes image;
+        int open;
+        std::string imports;
+    };
+    std::vector<row> rows;
+    rows.push_back({"by name and by ordinal", image_of(one_import()), 1,
+                    "machine 34404;libfoo.dll: alpha #5;"});
+    {
+        layout l = one_import();
+        put32(l.section, 0, 0); // no OriginalFirstThunk: the IAT is read
+        put32(l.section, 0x60, sec_rva + 0x90);
+        rows.push_back({"the IAT read where no lookup table is", image_of(l), 1,
+                        "machine 34404;libfoo.dll: alpha;"});
+    }
+    {
+        bytes b = image_of(one_import());
+        b[0] = 'X';
+        rows.push_back({"no MZ", b, 0, ""});
+    }
+    {
+        bytes b = image_of(one_import());
+        put32(b, 60, 0x7fffffff);
+        rows.push_back({"e_lfanew beyond the file", b, 0, ""});
+    }
+    {
+        bytes b = image_of(one_import());
+        b.resize(70);
+        rows.push_back({"too short for its headers", b, 0, ""});
+    }
+    {
+        layout l = one_import();
+        l.machine = 0x14c;
+        l.magic = 0x10b;
+        rows.push_back({"a 32-bit image: its machine, no PE32+ directories", image_of(l), 1,
+                        "machine 332;"});
+    }
+    {
+        layout l = one_import();
+        l.import_rva = 0x9000;
+        rows.push_back({"an import directory outside every section", image_of(l), 1,
+                        "machine 34404;damaged;"});
+    }
+    {
+        layout l = one_import();
+        l.section.resize(0x8a);
+        l.vsize = 0x200;
+        rows.push_back({"a name ended by the section's zeros past its data", image_of(l), 1,
+                        "machine 34404;libfoo.dll: damaged;"});
+    }
+    {
+        layout l = one_import();
+        l.section.resize(0x8a);
+        rows.push_back({"a name running off the end of the file", image_of(l), 1,
+                        "machine 34404;damaged;"});
+    }
+    {
+        layout l = one_import();
+        put32(l.section, 0x44, 0x00000100);
+        rows.push_back({"a name entry with high bits set", image_of(l), 1,
+                        "machine 34404;libfoo.dll: damaged;"});
+    }
+    {
+        layout l = one_import();
+        put32(l.section, 20, sec_rva + 0x40);
+        put32(l.section, 32, sec_rva + 0x80); // a second descriptor naming it again
+        rows.push_back({"the same DLL twice is listed twice", image_of(l), 1,
+                        "machine 34404;libfoo.dll: alpha #5;libfoo.dll: alpha #5;"});
+    }
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        int open = -1;
+        EXPECT_EQ(read_all(c.image, &open), c.imports);
+        EXPECT_EQ(open, c.open);
+    }
+}
+
+TEST(PeRead, ExportLookups)
+{
+    // Exports: base 3, functions {0x1100, 0, 0x1104}, names "beta" -> 0,
+    // "gamma" -> 1 (whose address is 0: not there).
+    layout l;
+    l.section.assign(0x200, 0);
+    l.export_rva = sec_rva;
+    put32(l.section, 16, 3);
+    put32(l.section, 20, 3);
+    put32(l.section, 24, 2);
+    put32(l.section, 28, sec_rva + 0x40);
+    put32(l.section, 32, sec_rva + 0x60);
+    put32(l.section, 36, sec_rva + 0x70);
+    put32(l.section, 0x40, 0x1100);
+    put32(l.section, 0x48, 0x1104);
+    put32(l.section, 0x60, str_at(l.section, 0x80, "beta"));
+    put32(l.section, 0x64, str_at(l.section, 0x88, "gamma"));
+    put16(l.section, 0x70, 0);
+    put16(l.section, 0x72, 1);
+    bytes b = image_of(l);
+    sk_pe_image img;
+    ASSERT_EQ(sk_pe_open(b.data(), b.size(), &img), 1);
+    struct row {
+        const char *comment;
+        const char *name;
+        unsigned ordinal;
+        int exported;
+    };
+    const row rows[] = {
+        {"a name in the table", "beta", 0, 1},
+        {"a name not in the table", "delta", 0, 0},
+        {"a prefix of a name is not the name", "bet", 0, 0},
+        {"a name whose address is 0", "gamma", 0, 0},
+        {"the first ordinal", nullptr, 3, 1},
+        {"an ordinal whose address is 0", nullptr, 4, 0},
+        {"the last ordinal", nullptr, 5, 1},
+        {"an ordinal below the base", nullptr, 2, 0},
+        {"an ordinal past the table", nullptr, 6, 0},
+    };
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        sk_pe_function fn{c.name, c.name ? strlen(c.name) : 0, c.ordinal};
+        EXPECT_EQ(sk_pe_exports(&img, &fn), c.exported);
+    }
+    // An image without an export directory exports nothing.
+    bytes none = image_of(one_import());
+    ASSERT_EQ(sk_pe_open(none.data(), none.size(), &img), 1);
+    sk_pe_function fn{"alpha", 5, 0};
+    EXPECT_EQ(sk_pe_exports(&img, &fn), 0);
+}
