@@ -141,6 +141,16 @@ TEST(Diagnose, TheLauncherSaysWhyItsProgramCannotStart)
         // Where Windows stops at the first (0xC000007B), wine takes the next.
         {"a 32-bit DLL first, the right one after it: wine starts the program", "leaf_w32_new",
          "dx_leaf", 0, {}},
+        // The walk meets the DLL again and goes no further; what it lacks is
+        // told for each module that imports it. Wine stubs both.
+        {"a DLL that imports itself, a cycle visited once", "deep_loop", "dx_deep", wine_stub,
+         {start + hex(wine_stub) + "): the entry point dx_leaf_value was not found in " +
+              dx("loop\\libdxleaf-1.dll"),
+          "  needed by: " + dx("loop\\libdxleaf-1.dll"), "  needed by: " + dx("mid\\libdxmid-1.dll"),
+          by("dx_deep"),
+          start + hex(wine_stub) + "): the entry point dx_leaf_value was not found in " +
+              dx("loop\\libdxleaf-1.dll"),
+          "  needed by: " + dx("mid\\libdxmid-1.dll"), by("dx_deep")}},
         // Which DLL's initialisation failed no file tells.
         {"a DLL whose initialisation fails: nothing to add", "init_fails", "dx_init",
          0xC0000142, {}},

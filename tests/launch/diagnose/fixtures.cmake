@@ -6,6 +6,7 @@
 #   dx/w32/libdxleaf-1.dll   a 32-bit leaf (i686-w64-mingw32-gcc)
 #   dx/mid/libdxmid-1.dll    imports the leaf
 #   dx/init/libdxinit-1.dll  its initialisation fails
+#   dx/loop/libdxleaf-1.dll  a copy of libdxmid-1.dll: it imports itself
 #   dx/bin/.libs/dx_leaf.exe, dx_deep.exe, dx_newfn.exe, dx_init.exe
 set(dx "${CMAKE_CURRENT_BINARY_DIR}/dx")
 set(dx_src "${CMAKE_CURRENT_SOURCE_DIR}/diagnose")
@@ -48,6 +49,11 @@ if(SK_I686_CC)
   list(APPEND dx_outputs "${dx}/w32/libdxleaf-1.dll")
 endif()
 
+add_custom_command(OUTPUT "${dx}/loop/libdxleaf-1.dll"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:dxl_mid>" "${dx}/loop/libdxleaf-1.dll"
+    DEPENDS dxl_mid VERBATIM)
+list(APPEND dx_outputs "${dx}/loop/libdxleaf-1.dll")
+
 # launcher:program:lib-path dirs under dx/ (comma-separated)
 set(dx_launchers
     leaf_none:dx_leaf:mid          # the leaf missing from the lib path
@@ -57,6 +63,7 @@ set(dx_launchers
     leaf_w32:dx_leaf:w32           # a 32-bit leaf, and no other
     leaf_w32_new:dx_leaf:w32,new   # a 32-bit leaf first, the right one after it
     init_fails:dx_init:init        # a DLL whose initialisation fails
+    deep_loop:dx_deep:mid,loop     # a DLL that imports itself, without the entry points
     leaf_ok:dx_leaf:new)           # everything there
 foreach(row IN LISTS dx_launchers)
   string(REPLACE ":" ";" row "${row}")
