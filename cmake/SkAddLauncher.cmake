@@ -16,7 +16,7 @@ cmake_policy(PUSH)
 cmake_policy(VERSION 3.20)
 
 # sk_add_launcher(<name>
-#     PROGRAM <executable target> | TARGET_PROGRAM <file name with .exe>
+#     PROGRAM <executable target> | TARGET_PROGRAM <file name>
 #     [EXE_PATH_VAR <var>] [EXE_PATH_DIRS <absolute POSIX dir>...]
 #     [LIB_PATH_VAR <var>] [LIB_PATH_DIRS <absolute POSIX dir>...]
 #     [DEPLIBS <absolute path of a library description file>...]
@@ -32,7 +32,8 @@ cmake_policy(VERSION 3.20)
 # PROGRAM: <name> is an executable target whose file is the launcher, so
 # add_test, add_custom_command and $<TARGET_FILE:> take it as they take any
 # program, with the cross emulator. The program is built into
-# OUTPUT_DIRECTORY/.libs as <its output name>.exe, and built with <name>.
+# OUTPUT_DIRECTORY/.libs as <its output name> (with .exe on Windows), and
+# built with <name>.
 # The lib-path directories are those of its runtime libraries (every shared
 # library target that it links, directly or not, and imported ones whose
 # file is known), then LIB_PATH_DIRS. LIB_PATH_VAR defaults to the
@@ -202,11 +203,14 @@ int main(void)
   # $<1:...>: a multi-configuration generator would put each configuration
   # in a directory of its own, and the launcher and its .libs apart.
   string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
-  # The launcher starts .libs/<target>.exe on every platform.
   set_target_properties(${program} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "$<1:${dir_genex}/.libs>"
-      SUFFIX ".exe"
       SK_LIBS_DIR "${dir}/.libs")
+  # A Windows launcher starts .libs/<target>.exe; a POSIX one the target as
+  # it is named, which is the platform's own name.
+  if(WIN32)
+    set_target_properties(${program} PROPERTIES SUFFIX ".exe")
+  endif()
 
   set(stamp_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}-$<CONFIG>.cmake")
   set(options --target "$<TARGET_FILE_NAME:${program}>" ${args}

@@ -115,16 +115,21 @@ int sk_main(int argc, char **argv)
     free(found);
 
     // path becomes the directory D (with its trailing separator), N our own
-    // name, always ending in ".exe".
-    char *own0 = must_strdup(path_base(path));
-    drop_suffix(path, own0);
+    // name: on Windows always ending in ".exe", as a program's file does
+    // there; a POSIX name stands as it is, and so does the target's.
+    char *own = must_strdup(path_base(path));
+    drop_suffix(path, own);
     char *dir = path;
-    drop_suffix(own0, ".exe");
-    char *own = sk_concat(own0, ".exe", 1);
-    free(own0);
+    if (sk_dos_paths) {
+        drop_suffix(own, ".exe");
+        char *own_exe = sk_concat(own, ".exe", 1);
+        free(own);
+        own = own_exe;
+    }
 
     const char *target0 = path_base(sk_config.target_program);
-    char *target = ends_in_exe(target0) ? must_strdup(target0) : sk_concat(target0, ".exe", 1);
+    char *target = !sk_dos_paths || ends_in_exe(target0) ? must_strdup(target0)
+                                                         : sk_concat(target0, ".exe", 1);
     debug_note(tag, __LINE__, "(main) stagekit target name: %s\n", target);
 
     size_t dlen = strlen(dir);

@@ -50,7 +50,7 @@ std::string launcher()
 // slashes, ".libs/", its name.
 std::string child_slot0()
 {
-    return forward_slashes(launcher_dir() + "/.libs/" + launcher_name + ".exe");
+    return forward_slashes(launcher_dir() + "/.libs/" + launcher_name + program_suffix);
 }
 
 // One argument that makes the started program's command line exactly

@@ -76,7 +76,7 @@ std::string launcher_file(const std::string &name)
 
 std::string program_file(const std::string &name)
 {
-    return join(join(launcher_dir(), ".libs"), name + ".exe");
+    return join(join(launcher_dir(), ".libs"), name + program_suffix);
 }
 
 std::string script_file(const std::string &name)

@@ -18,10 +18,13 @@ namespace sk_test {
 constexpr char dir_sep = '\\';
 constexpr char list_sep = ';';
 constexpr const char *launcher_suffix = ".exe";
+// A program's file: Windows names carry the suffix, POSIX ones none.
+constexpr const char *program_suffix = ".exe";
 #else
 constexpr char dir_sep = '/';
 constexpr char list_sep = ':';
 constexpr const char *launcher_suffix = "";
+constexpr const char *program_suffix = "";
 #endif
 
 // A POSIX path of the build host as the tested programs name it.

@@ -45,10 +45,10 @@ std::string fd()
 const std::map<std::string, std::string> &own_slot0()
 {
     static const std::map<std::string, std::string> m = {
-        {"probe_alder_mt", fd() + "/.libs/probe_alder_mt.exe"},
-        {"probe_alder", fd() + "/.libs/probe_alder.exe"},
-        {"probe_birch_r", fd() + "/.libs/probe_birch_r.exe"},
-        {"probe_cedar", fd() + "/.libs/probe_cedar.exe"},
+        {"probe_alder_mt", fd() + "/.libs/probe_alder_mt" + std::string(program_suffix)},
+        {"probe_alder", fd() + "/.libs/probe_alder" + std::string(program_suffix)},
+        {"probe_birch_r", fd() + "/.libs/probe_birch_r" + std::string(program_suffix)},
+        {"probe_cedar", fd() + "/.libs/probe_cedar" + std::string(program_suffix)},
     };
     return m;
 }
@@ -175,7 +175,7 @@ TEST(Launch, ArgumentsRoundTrip)
         {"bytes above 0x7f are ordinary", {"\xc3\xa9t\xc3\xa9"}, " \xc3\xa9t\xc3\xa9"},
     };
     const std::string name = "probe_alder_mt";
-    const std::string slot0 = fd() + "/.libs/probe_alder_mt.exe";
+    const std::string slot0 = fd() + "/.libs/probe_alder_mt" + std::string(program_suffix);
 #ifdef _WIN32
     // On the command line argv[0] stands in quotes when the tree's path
     // holds a space (test.sh builds such a tree too); the split argv[0] is
@@ -231,7 +231,7 @@ TEST(Launch, RawCommandLinesSplitByTheRuntime)
         child_result r = run_child(req);
         ASSERT_TRUE(r.started) << r.error;
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(report_of(r).args, with_slot0(fd() + "/.libs/probe_alder.exe", c.args));
+        EXPECT_EQ(report_of(r).args, with_slot0(fd() + "/.libs/probe_alder" + std::string(program_suffix), c.args));
     }
 }
 #endif
@@ -259,7 +259,7 @@ TEST(Launch, OptionsAreTakenOut)
         SCOPED_TRACE(c.comment);
         child_result r = run({launcher_file(name), c.args});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(report_of(r).args, with_slot0(fd() + "/.libs/probe_alder.exe", c.forwarded));
+        EXPECT_EQ(report_of(r).args, with_slot0(fd() + "/.libs/probe_alder" + std::string(program_suffix), c.forwarded));
         bool debug = has(c.args, "--sk-debug");
         EXPECT_EQ(r.err.empty(), !debug) << r.err;
     }
@@ -454,7 +454,7 @@ TEST(Launch, DebugTrace)
                  "(check_executable): " + file,
                  "(main) found exe (before symlink chase) at: " + file,
                  "(main) found exe (after symlink chase) at: " + file,
-                 "(main) stagekit target name: " + name + ".exe",
+                 "(main) stagekit target name: " + name + program_suffix,
                  std::string("(sk_setenv) setting 'BIN_SH' to 'xpg4'"),
                  std::string("(sk_setenv) setting 'DUALCASE' to '1'"),
                  cedar ? std::string("(sk_update_exe_path) modifying '' by prepending ''")
@@ -509,7 +509,7 @@ TEST(Launch, MissingProgram)
     std::vector<std::string> m = messages_of(diags_of(r, base_of(file), name));
     ASSERT_GE(m.size(), 2u);
     EXPECT_EQ(m.back(), "(main) failed to launch target \"" + forward_slashes(dir) +
-                            "/.libs/" + name + ".exe\": " + std::strerror(ENOENT));
+                            "/.libs/" + name + program_suffix + "\": " + std::strerror(ENOENT));
     EXPECT_EQ(m[m.size() - 2], "(main) newargz[1]: a");
 }
 
@@ -525,9 +525,9 @@ TEST(Launch, CopiesElsewhere)
     };
     const row rows[] = {
         {"under another name", "renamed", std::string("other") + launcher_suffix,
-         "/renamed/.libs/other.exe"},
+         "/renamed/.libs/other" + std::string(program_suffix)},
         {"in a directory with a space", "with space", base_of(launcher_file("probe_alder")),
-         "/with space/.libs/probe_alder.exe"},
+         "/with space/.libs/probe_alder" + std::string(program_suffix)},
     };
     const std::string scratch = scratch_dir();
     for (const row &c : rows) {
@@ -535,7 +535,7 @@ TEST(Launch, CopiesElsewhere)
         const std::string dir = join(scratch, c.dir);
         const std::string file = join(dir, c.file_name);
         copy_to(launcher_file("probe_alder"), file);
-        copy_to(program_file("probe_alder"), join(join(dir, ".libs"), "probe_alder.exe"));
+        copy_to(program_file("probe_alder"), join(join(dir, ".libs"), "probe_alder" + std::string(program_suffix)));
         child_result r = run({file, {"a b"}});
         EXPECT_EQ(r.status, 0);
         probe_report rep = report_of(r);
@@ -599,35 +599,35 @@ TEST(Launch, SelfLocation)
     std::vector<row> rows = {
         {"a bare name found along PATH", n, O + s + D, O,
          cat({failed(O + "/" + n), {D + "/" + n}}), D + "/" + n, "",
-         fd() + "/.libs/probe_alder.exe"},
+         fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"an empty PATH element is the current directory, in its place", n, O + s + s + O, D,
          cat({failed(O + "/" + n), {D + "/" + n}}), D + "/" + n, "",
-         fd() + "/.libs/probe_alder.exe"},
+         fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"a leading empty element", n, s + O, D, {D + "/" + n}, D + "/" + n, "",
-         fd() + "/.libs/probe_alder.exe"},
+         fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"the current directory after PATH", n, O, D, cat({failed(O + "/" + n), {D + "/" + n}}),
-         D + "/" + n, "", fd() + "/.libs/probe_alder.exe"},
+         D + "/" + n, "", fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"PATH unset: the current directory alone", n, std::nullopt, D, {D + "/" + n},
-         D + "/" + n, "", fd() + "/.libs/probe_alder.exe"},
+         D + "/" + n, "", fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"a name with a slash leaves PATH unread", "./" + n, D, D, {D + "/./" + n},
-         D + "/./" + n, "", fd() + "/./.libs/probe_alder.exe"},
+         D + "/./" + n, "", fd() + "/./.libs/probe_alder" + std::string(program_suffix)},
         {"an absolute name is tried first", image, O, O, {image}, image, "",
-         fd() + "/.libs/probe_alder.exe"},
+         fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"a name found nowhere: the running image", n, O, O,
          cat({failed(O + "/" + n), failed(O + "/" + n)}), image, nothing_found + image,
-         fd() + "/.libs/probe_alder.exe"},
+         fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"a trailing separator adds no try", n, O + s, O,
          cat({failed(O + "/" + n), failed(O + "/" + n)}), image, nothing_found + image,
-         fd() + "/.libs/probe_alder.exe"},
+         fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"a name without a directory or an extension found nowhere", "nothing", O, O,
          {O + "/nothing", O + "/nothing.exe", O + "/nothing", O + "/nothing.exe"}, image,
-         nothing_found + image, fd() + "/.libs/probe_alder.exe"},
+         nothing_found + image, fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"another copy of the launcher earlier on PATH gives way to the running one", n,
          C + s + D, O, {C + "/" + n}, image, another_found + image,
-         fd() + "/.libs/probe_alder.exe"},
+         fd() + "/.libs/probe_alder" + std::string(program_suffix)},
         {"a directory named like the launcher is no candidate", n, Y + s + D, O,
          cat({failed(Y + "/" + n), {D + "/" + n}}), D + "/" + n, "",
-         fd() + "/.libs/probe_alder.exe"},
+         fd() + "/.libs/probe_alder" + std::string(program_suffix)},
 #ifdef _WIN32
         // As typed at a console: each candidate is retried with ".exe".
         {"a bare name without .exe", name, O + s + D, O,
@@ -647,12 +647,12 @@ TEST(Launch, SelfLocation)
         // Natively a backslash and a drive prefix are ordinary bytes of a name.
         {"a name holding a drive and a backslash", "C:\\" + n, O + s + C, O,
          {O + "/C:\\" + n, O + "/C:\\" + n + ".exe", C + "/C:\\" + n}, C + "/C:\\" + n, "",
-         forward_slashes(C) + "/.libs/C:\\" + n + ".exe", join(C, "C:\\" + n), "C:\\" + n},
+         forward_slashes(C) + "/.libs/C:\\" + n, join(C, "C:\\" + n), "C:\\" + n},
 #endif
     };
 #ifndef _WIN32
     copy_to(launcher_file(name), join(C, "C:\\" + n));
-    copy_to(program_file(name), join(join(C, ".libs"), name + ".exe"));
+    copy_to(program_file(name), join(join(C, ".libs"), name));
 #endif
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);

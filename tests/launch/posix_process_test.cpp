@@ -216,8 +216,8 @@ TEST(PosixProcess, TheProgramsEndIsTheCallersView)
 void make_link_tree(const std::string &s)
 {
     copy_to(launcher_file("probe_alder"), s + "/tree/probe_alder");
-    copy_to(program_file("probe_alder"), s + "/tree/.libs/probe_alder.exe");
-    copy_to(program_file("probe_cedar"), s + "/links/.libs/probe_alder.exe");
+    copy_to(program_file("probe_alder"), s + "/tree/.libs/probe_alder");
+    copy_to(program_file("probe_cedar"), s + "/links/.libs/probe_alder");
     fs::create_directories(s + "/links/sub");
     fs::create_symlink(s + "/tree/probe_alder", s + "/links/abs");
     fs::create_symlink("../tree/probe_alder", s + "/links/rel");
@@ -239,21 +239,21 @@ TEST(PosixProcess, ALinkToTheLauncherIsFollowedToItsFile)
         const char *program_argv0;
     } rows[] = {
         {"absolute target", "{S}/links/abs", "{S}/links/abs", "{S}", "/usr/bin:/bin",
-         "{S}/tree/.libs/probe_alder.exe"},
+         "{S}/tree/.libs/probe_alder"},
         {"relative target, from the link's directory", "{S}/links/rel", "{S}/links/rel", "{S}",
-         "/usr/bin:/bin", "{S}/links/../tree/.libs/probe_alder.exe"},
+         "/usr/bin:/bin", "{S}/links/../tree/.libs/probe_alder"},
         {"a chain of two relative links", "{S}/links/chain", "{S}/links/chain", "{S}",
-         "/usr/bin:/bin", "{S}/links/sub/../../tree/.libs/probe_alder.exe"},
+         "/usr/bin:/bin", "{S}/links/sub/../../tree/.libs/probe_alder"},
         {"a relative link to an absolute one", "{S}/links/mixed", "{S}/links/mixed", "{S}",
-         "/usr/bin:/bin", "{S}/tree/.libs/probe_alder.exe"},
+         "/usr/bin:/bin", "{S}/tree/.libs/probe_alder"},
         {"a link beside the launcher to a link elsewhere", "{S}/tree/back", "{S}/tree/back", "{S}",
-         "/usr/bin:/bin", "{S}/tree/../links/../tree/.libs/probe_alder.exe"},
+         "/usr/bin:/bin", "{S}/tree/../links/../tree/.libs/probe_alder"},
         {"a bare name found on PATH", "{S}/links/rel", "rel", "{S}", "/nonexistent:{S}/links",
-         "{S}/links/../tree/.libs/probe_alder.exe"},
+         "{S}/links/../tree/.libs/probe_alder"},
         {"a name with a slash, from the current directory", "{S}/links/chain", "./chain",
-         "{S}/links", "/usr/bin:/bin", "{S}/links/./sub/../../tree/.libs/probe_alder.exe"},
+         "{S}/links", "/usr/bin:/bin", "{S}/links/./sub/../../tree/.libs/probe_alder"},
         {"a bare name through an empty PATH element", "{S}/links/mixed", "mixed", "{S}/links",
-         ":/nonexistent", "{S}/tree/.libs/probe_alder.exe"},
+         ":/nonexistent", "{S}/tree/.libs/probe_alder"},
     };
     const std::string s = scratch_dir();
     make_link_tree(s);
@@ -358,7 +358,7 @@ TEST(PosixProcess, ACurrentDirectoryOfAnyLength)
                                  launcher_file("probe_alder") + "\n"),
                       std::string::npos)
                 << r.err.substr(0, 3000);
-            EXPECT_EQ(rep.args[0], launcher_dir() + "/.libs/probe_alder.exe");
+            EXPECT_EQ(rep.args[0], launcher_dir() + "/.libs/probe_alder");
         }
     }
 }
@@ -376,21 +376,21 @@ TEST(PosixProcess, BackslashAndDrivePrefixAreBytesOfNames)
         const char *program_argv0;
     } rows[] = {
         {"absolute name", "{S}/a\\b/C:probe_alder", "{S}/a\\b/C:probe_alder", "{S}",
-         "/usr/bin:/bin", "{S}/a\\b/.libs/C:probe_alder.exe"},
+         "/usr/bin:/bin", "{S}/a\\b/.libs/C:probe_alder"},
         {"bare name on PATH", "{S}/a\\b/C:probe_alder", "C:probe_alder", "{S}",
-         "/nonexistent:{S}/a\\b", "{S}/a\\b/.libs/C:probe_alder.exe"},
+         "/nonexistent:{S}/a\\b", "{S}/a\\b/.libs/C:probe_alder"},
         {"bare name in the current directory", "{S}/a\\b/C:probe_alder", "C:probe_alder",
-         "{S}/a\\b", "/nonexistent", "{S}/a\\b/.libs/C:probe_alder.exe"},
+         "{S}/a\\b", "/nonexistent", "{S}/a\\b/.libs/C:probe_alder"},
         {"relative name through the backslash directory", "{S}/a\\b/C:probe_alder",
-         "a\\b/C:probe_alder", "{S}", "/nonexistent", "{S}/a\\b/.libs/C:probe_alder.exe"},
+         "a\\b/C:probe_alder", "{S}", "/nonexistent", "{S}/a\\b/.libs/C:probe_alder"},
         {"a backslash but no slash: a bare name, searched on PATH", "{S}/x/a\\b\\C:probe_alder",
-         "a\\b\\C:probe_alder", "{S}", "{S}/x", "{S}/x/.libs/a\\b\\C:probe_alder.exe"},
+         "a\\b\\C:probe_alder", "{S}", "{S}/x", "{S}/x/.libs/a\\b\\C:probe_alder"},
     };
     const std::string s = scratch_dir();
     copy_to(launcher_file("probe_alder"), s + "/a\\b/C:probe_alder");
-    copy_to(program_file("probe_alder"), s + "/a\\b/.libs/probe_alder.exe");
+    copy_to(program_file("probe_alder"), s + "/a\\b/.libs/probe_alder");
     copy_to(launcher_file("probe_alder"), s + "/x/a\\b\\C:probe_alder");
-    copy_to(program_file("probe_alder"), s + "/x/.libs/probe_alder.exe");
+    copy_to(program_file("probe_alder"), s + "/x/.libs/probe_alder");
     for (const row &c : rows) {
         SCOPED_TRACE(c.what);
         child_request req = request(expand(c.file, s), {expand(c.argv0, s), "a\\b", "C:x"},
@@ -447,9 +447,9 @@ TEST(PosixProcess, AFailedExecEndsWith127)
     const std::string s = scratch_dir();
     for (const char *d : {"lone", "noexec", "dir"})
         copy_to(launcher_file("probe_alder"), s + "/" + d + "/probe_alder");
-    copy_to(program_file("probe_alder"), s + "/noexec/.libs/probe_alder.exe");
-    chmod((s + "/noexec/.libs/probe_alder.exe").c_str(), 0644);
-    fs::create_directories(s + "/dir/.libs/probe_alder.exe");
+    copy_to(program_file("probe_alder"), s + "/noexec/.libs/probe_alder");
+    chmod((s + "/noexec/.libs/probe_alder").c_str(), 0644);
+    fs::create_directories(s + "/dir/.libs/probe_alder");
     for (const row &c : rows) {
         SCOPED_TRACE(c.what);
         const std::string file = s + "/" + c.dir + "/probe_alder";
@@ -472,7 +472,7 @@ TEST(PosixProcess, AFailedExecEndsWith127)
                                  &message))
             << lines.back();
         EXPECT_EQ(message, "(main) failed to launch target \"" + s + "/" + c.dir +
-                               "/.libs/probe_alder.exe\": " + c.reason);
+                               "/.libs/probe_alder\": " + c.reason);
     }
 }
 

@@ -69,10 +69,10 @@ function(check_runs bin_dir)
   else()
     set(suffix "")
   endif()
-  run("the program alone" 5 COMMAND ${emulator} "${bin_dir}/.libs/greeter.exe" a
+  run("the program alone" 5 COMMAND ${emulator} "${bin_dir}/.libs/greeter${suffix}" a
       STATUS alone OUTPUT out ERROR err)
   if(alone EQUAL 0)
-    message(FATAL_ERROR "${bin_dir}/.libs/greeter.exe ran without its launcher:\n${out}")
+    message(FATAL_ERROR "${bin_dir}/.libs/greeter${suffix} ran without its launcher:\n${out}")
   endif()
   foreach(launcher IN LISTS ARGN)
     set(file "${bin_dir}/${launcher}${suffix}")

@@ -48,7 +48,7 @@ copied copy_launcher(const std::string &work, const agree_launcher &l)
     c.launcher = dir + "/" + l.name;
     c.script = dir + "/" + l.name + ".sh";
     fs::copy_file(l.launcher, c.launcher);
-    fs::copy_file(l.program, dir + "/.libs/" + l.name + ".exe");
+    fs::copy_file(l.program, dir + "/.libs/" + l.name);
     child_result dump = run_argv({c.launcher, "--sk-dump-script"}, base_env());
     EXPECT_EQ(dump.status, 0) << dump.err;
     write_file(c.script, dump.out, 0755);
@@ -111,9 +111,9 @@ TEST_P(LauncherAndScript, DirectoriesOfAnyPath)
             SCOPED_TRACE(std::string(d) + ", lib-path variable " + lib_var);
             const std::string dir = work + "/l" + std::to_string(n++);
             fs::create_directories(dir + "/.libs");
-            fs::copy_file(sk_any_program, dir + "/.libs/sk_q.exe");
+            fs::copy_file(sk_any_program, dir + "/.libs/sk_q");
             const std::string launcher = dir + "/sk_q", script = dir + "/sk_q.sh";
-            child_result s = run_argv({sk_stamp_tool, "--template", sk_stamp_template, "--target", "sk_q.exe",
+            child_result s = run_argv({sk_stamp_tool, "--template", sk_stamp_template, "--target", "sk_q",
                                       "--exe-path-var", "PATH", "--exe-path-dir", std::string(d) + "/bin",
                                       "--lib-path-var", lib_var, "--lib-path-dir", std::string(d) + "/lib",
                                       "--script", script, "-o", launcher},

@@ -171,7 +171,7 @@ protected:
 // empty) replaced by N.
 std::string normalised_trace(const launcher_info &l, const std::string &err)
 {
-    const std::string prefix = std::string(l.name) + ".exe:" + l.name + ":";
+    const std::string prefix = std::string(l.name) + ":" + l.name + ":";
     std::string out;
     size_t start = 0;
     while (start < err.size()) {
@@ -191,7 +191,7 @@ std::string normalised_trace(const launcher_info &l, const std::string &err)
 
 std::string expected_trace(const launcher_info &l, const std::vector<std::string> &forwarded)
 {
-    std::string prefix = std::string(l.name) + ".exe:" + l.name + ":N: ";
+    std::string prefix = std::string(l.name) + ":" + l.name + ":N: ";
     std::string s = prefix + "stagekit wrapper (Velk stagekit) 2.4.2\n";
     s += prefix + "newargv[0]: " + program_path(l) + "\n";
     for (size_t i = 0; i < forwarded.size(); i++)
@@ -329,7 +329,7 @@ TEST_P(ScriptUnderShell, ProgramMissing)
                           dirprog = work + "/dir-" + name;
         std::filesystem::create_directories(bare);
         std::filesystem::create_directories(empty + "/.libs");
-        std::filesystem::create_directories(dirprog + "/.libs/" + name + ".exe");
+        std::filesystem::create_directories(dirprog + "/.libs/" + name);
         const std::vector<missing_case> cases = {
             {"no .libs", bare, "", bare + "/" + name + ".sh", {"a"}},
             {".libs without the program", empty, "", empty + "/" + name + ".sh", {}},
@@ -346,12 +346,12 @@ TEST_P(ScriptUnderShell, ProgramMissing)
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");
             std::string banner = c.args == std::vector<std::string>{"--sk-debug"}
-                                     ? name + ".exe:" + name + ":N: stagekit wrapper (Velk stagekit) 2.4.2\n"
+                                     ? name + ":" + name + ":N: stagekit wrapper (Velk stagekit) 2.4.2\n"
                                      : "";
             EXPECT_EQ(normalised_trace(l, r.err),
                       banner + c.start + ": error: `" + c.dir + "/.libs/" + name +
-                          ".exe' does not exist\n"
-                          "This script is just a wrapper for " + name + ".exe.\n"
+                          "' does not exist\n"
+                          "This script is just a wrapper for " + name + ".\n"
                           "See the stagekit documentation for more information.\n");
         }
     }
@@ -368,13 +368,13 @@ TEST_P(ScriptUnderShell, ProgramThatCannotBeExecuted)
         SCOPED_TRACE(l.name);
         const std::string dir = work + "/" + l.name;
         write_file(dir + "/" + l.name + ".sh", installed_script(l), 0755);
-        write_file(dir + "/.libs/" + l.name + ".exe", "not a program\n", 0644);
+        write_file(dir + "/.libs/" + l.name, "not a program\n", 0644);
         child_result r = run({dir + "/" + l.name + ".sh", "a"});
         EXPECT_TRUE(r.status == 126 || r.status == 1) << r.status;
         EXPECT_EQ(r.out, "");
         // The shell's own message names the file; zsh writes bytes beyond
         // ASCII of the directory above it in its own notation.
-        EXPECT_NE(r.err.find("/" + std::string(l.name) + "/.libs/" + l.name + ".exe"), std::string::npos)
+        EXPECT_NE(r.err.find("/" + std::string(l.name) + "/.libs/" + l.name), std::string::npos)
             << r.err;
     }
 }
@@ -550,7 +550,7 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
         };
         const std::string installed = read_back("2.4.2", deps, "(unset)", "(unset)", "(unset)", old);
         const std::string executed =
-            read_back("(unset)", "(unset)", name + ".exe", run_dir(l) + "/.libs", "", full_path);
+            read_back("(unset)", "(unset)", name, run_dir(l) + "/.libs", "", full_path);
 
         struct mode_case {
             const char *what;
@@ -560,7 +560,7 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
             int status;
             std::string out, err;
         };
-        const std::string prefix = name + ".exe:" + name + ":N: ";
+        const std::string prefix = name + ":" + name + ":N: ";
         const std::vector<mode_case> cases = {
             {"install mode", {install}, {}, {}, 0, installed, ""},
             {"install mode ignores options", {install}, {"--sk-bogus", "--sk-dump-script"}, {}, 0, installed,
@@ -575,14 +575,14 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
             {"execute mode through a link", {execute, "file=" + shq(w + "/link"), echo}, {}, {}, 0, executed,
              ""},
             {"execute mode with --sk-debug", {execute, "file=" + shq(in_dir), echo}, {"a", "--sk-debug"}, {}, 0,
-             read_back("(unset)", "(unset)", name + ".exe", run_dir(l) + "/.libs", "1", full_path),
+             read_back("(unset)", "(unset)", name, run_dir(l) + "/.libs", "1", full_path),
              prefix + "stagekit wrapper (Velk stagekit) 2.4.2\n"},
             {"execute mode, unknown option", {execute, "file=" + shq(in_dir), echo}, {"--sk-nope"}, {}, 1,
              "at exit PATH=" + old + "\n", "Unrecognized --sk- option: '--sk-nope'\n"},
             {"execute mode, program missing", {execute, "file=" + shq(w + "/alone/" + name + ".sh"), echo}, {},
              {}, 1, "at exit PATH=" + old + "\n",
-             "harness: error: `" + w + "/alone/.libs/" + name + ".exe' does not exist\n"
-             "This script is just a wrapper for " + name + ".exe.\n"
+             "harness: error: `" + w + "/alone/.libs/" + name + "' does not exist\n"
+             "This script is just a wrapper for " + name + ".\n"
              "See the stagekit documentation for more information.\n"},
         };
         for (const auto &c : cases) {

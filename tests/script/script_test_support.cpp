@@ -144,7 +144,7 @@ std::string script_in_libs(const launcher_info &l)
 
 std::string program_path(const launcher_info &l)
 {
-    return run_dir(l) + "/.libs/" + l.name + ".exe";
+    return run_dir(l) + "/.libs/" + l.name;
 }
 
 const std::string &installed_script(const launcher_info &l)
@@ -159,7 +159,7 @@ const std::string &installed_script(const launcher_info &l)
     EXPECT_EQ(dump.status, 0) << l.name << " --sk-dump-script: " << dump.err;
     EXPECT_EQ(dump.out, read_file(l.script_file)) << l.name << ": dump differs from " << l.script_file;
     // A fresh copy each time, so that a program built again is the one run.
-    const std::string program = read_file(std::string(l.dir) + "/.libs/" + l.name + ".exe");
+    const std::string program = read_file(std::string(l.dir) + "/.libs/" + l.name);
     EXPECT_FALSE(program.empty()) << l.name << ": no program in " << l.dir << "/.libs";
     write_file(program_path(l), program, 0755);
     write_file(script_in_dir(l), dump.out, 0755);

@@ -13,7 +13,7 @@
 #include <vector>
 
 struct launcher_info {
-    const char *name;         // program name, without ".exe"
+    const char *name;         // program name, and its file's
     const char *launcher;     // the native launcher
     const char *script_file;  // the filled text that the build wrote
     const char *dir;          // the launcher's directory in the build, holding .libs
@@ -68,14 +68,14 @@ const launcher_info &find_launcher(const std::string &name);
 
 // The launcher's text as the launcher dumps it, written (once per process,
 // atomically, since tests run in parallel) as <run>/<name>.sh and as
-// <run>/.libs/<name>.sh beside a copy of the program, <run>/.libs/<name>.exe,
+// <run>/.libs/<name>.sh beside a copy of the program, <run>/.libs/<name>,
 // where <run> is the suite's own directory for the launcher: the build's
 // directories hold only what the build puts there. Returns the text.
 const std::string &installed_script(const launcher_info &l);
 std::string run_dir(const launcher_info &l);
 std::string script_in_dir(const launcher_info &l);
 std::string script_in_libs(const launcher_info &l);
-std::string program_path(const launcher_info &l);  // <run>/.libs/<name>.exe
+std::string program_path(const launcher_info &l);  // <run>/.libs/<name>
 
 // A variable of a program's report; nullopt when it was unset.
 std::optional<std::string> env_value(const probe_report &report, const std::string &name);
