@@ -1,5 +1,5 @@
 #!/bin/sh
-# bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER] [-c CPU]
+# bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER] [-c CPU] [-N TREE] [-W TREE]
 #
 # What a launcher costs, measured side by side. Every case is started by the
 # same start-up driver of its tree (bench/drive_*.cpp), which times each run
@@ -18,7 +18,7 @@
 # their wineserver, are what makes the times of a busy machine scatter over
 # several modes. The wineserver is placed there too when run.sh starts it.
 #
-#   program alone           .libs/<launcher>.exe, the library dir in front of
+#   program alone           .libs/<launcher>(.exe), the library dir in front of
 #                           PATH where the program needs it
 #   floor -> program        sk_bench_floor: spawns the program and waits,
 #                           nothing more; built like the launchers
@@ -26,6 +26,10 @@
 #                           nothing more; built like the launchers. The
 #                           native launcher execs too, so this is its floor
 #   launcher -> program     the launcher, doing its whole job
+#   relocatable -> program  the same launcher stamped with its directories
+#                           relative to itself, in a copy of the tree's
+#                           program and library: it joins them to its own
+#                           directory at each start
 #   script (sh) -> program  the companion script that the launcher dumps,
 #                           run by dash and by bash (native tree)
 #
@@ -34,7 +38,8 @@
 # it, which keeps the peak from before the exec); their instruction counts
 # under callgrind, up to an exec that fails.
 #
-# Not part of test.sh. Needs both trees built (./build.sh).
+# Not part of test.sh. Needs both trees built (./build.sh); -N and -W name
+# other native and Windows trees than build/native and build/windows.
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -43,13 +48,17 @@ rounds=150
 runs=1
 name=probe_alder
 cpu=$(($(nproc) - 1))
-while getopts r:n:l:c: opt; do
+nat=$root/build/native
+win=$root/build/windows
+while getopts r:n:l:c:N:W: opt; do
   case $opt in
     r) rounds=$OPTARG ;;
     n) runs=$OPTARG ;;
     l) name=$OPTARG ;;
     c) cpu=$OPTARG ;;
-    *) echo "usage: bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER] [-c CPU|all]" >&2; exit 2 ;;
+    N) nat=$(cd "$OPTARG" && pwd) ;;
+    W) win=$(cd "$OPTARG" && pwd) ;;
+    *) echo "usage: bench/run.sh [-r ROUNDS] [-n RUNS] [-l LAUNCHER] [-c CPU|all] [-N TREE] [-W TREE]" >&2; exit 2 ;;
   esac
 done
 if [ "$cpu" = all ]; then
@@ -62,8 +71,6 @@ if [ $((rounds * runs)) -lt 30 ]; then
   exit 2
 fi
 
-nat=$root/build/native
-win=$root/build/windows
 if [ ! -f "$nat/build.ninja" ] || [ ! -f "$win/build.ninja" ] || [ ! -f "$win/wineprefix/.stagekit-prefix-made" ]; then
   ./build.sh
 fi
@@ -103,7 +110,7 @@ with_args() {
   done
   "$@"
 }
-nprog=$nat/demo/bin/.libs/$name.exe
+nprog=$nat/demo/bin/.libs/$name
 nlaunch=$nat/demo/bin/$name
 nfloor=$nat/bench/sk_bench_floor
 nexec=$nat/bench/sk_bench_exec_floor
@@ -116,6 +123,27 @@ wlib=$(winpath "$win/src/libprobe/.libs")
 for f in "$nprog" "$nlaunch" "$win/demo/bin/$name.exe"; do
   [ -x "$f" ] || { echo "run.sh: no $f" >&2; exit 1; }
 done
+
+# The relocatable launchers: the program and the library copied into a tree
+# of their own, bin/ and lib/, and the launcher stamped for it with the
+# deliverable's directories, the tree's one relative ("../lib").
+for t in n w; do
+  if [ "$t" = n ]; then
+    tree=$nat stamp=$nat/bin/sk-launcher x="" var=LD_LIBRARY_PATH
+    templ=$nat/lib/stagekit/sk-launcher-template-native
+  else
+    tree=$win stamp=$win/host/bin/sk-launcher x=.exe var=PATH
+    templ=$win/lib/stagekit/sk-launcher-template-windows.exe
+  fi
+  mkdir -p "$tmp/reloc_$t/bin/.libs" "$tmp/reloc_$t/lib"
+  cp "$tree/demo/bin/.libs/$name$x" "$tmp/reloc_$t/bin/.libs/"
+  cp "$tree"/src/libprobe/.libs/*probe* "$tmp/reloc_$t/lib/"
+  "$stamp" --template "$templ" --target "$name$x" --exe-path-var PATH --exe-path-dir ../lib \
+    --exe-path-dir /usr/local/lib --exe-path-dir /usr/local/bin --lib-path-var "$var" \
+    --lib-path-dir ../lib -o "$tmp/reloc_$t/bin/$name$x"
+done
+nreloc=$tmp/reloc_n/bin/$name
+wreloc=$(winpath "$tmp/reloc_w/bin/$name.exe")
 
 # The companion script, dumped beside the native launcher (and removed at the
 # end). It is measured only when it really starts the program.
@@ -132,7 +160,7 @@ else
   script_note="the dumped script did not start the program ($(wc -l <"$script") lines; $(head -n 1 "$tmp/script.err"))"
 fi
 
-cases="w_prog w_floor w_launch n_prog n_floor n_exec n_launch $script_cases"
+cases="w_prog w_floor w_launch w_reloc n_prog n_floor n_exec n_launch n_reloc $script_cases"
 
 # run_case CASE RUNS ROUND: appends RUNS lines "ROUND time-in-ns" of CASE
 # to $tmp/CASE. The driver writes to a file, never to a pipe that a wine
@@ -157,10 +185,12 @@ drive_case() {
     w_prog)   with_args on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wprog" ;;
     w_floor)  with_args on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wfloor" "$wprog" ;;
     w_launch) with_args on_cpu wine "$wdrive" -n "$2" "$wlaunch" ;;
+    w_reloc)  with_args on_cpu wine "$wdrive" -n "$2" "$wreloc" ;;
     n_prog)   with_args on_cpu "$ndrive" -n "$2" "$nprog" ;;
     n_floor)  with_args on_cpu "$ndrive" -n "$2" "$nfloor" "$nprog" ;;
     n_exec)   with_args on_cpu "$ndrive" -n "$2" "$nexec" "$nprog" ;;
     n_launch) with_args on_cpu "$ndrive" -n "$2" "$nlaunch" ;;
+    n_reloc)  with_args on_cpu "$ndrive" -n "$2" "$nreloc" ;;
     n_dash)   with_args on_cpu "$ndrive" -n "$2" "$dash" "$script" ;;
     n_bash)   with_args on_cpu "$ndrive" -n "$2" "$bash" "$script" ;;
   esac </dev/null >"$tmp/last"
@@ -251,6 +281,8 @@ wr=$(ratio "$m_w_launch" "$m_w_floor")
 row "program alone" w_prog
 row "floor -> program" w_floor
 row "launcher -> program" w_launch "launcher/floor $wr, paired $(paired "$tmp/w_launch" "$tmp/w_floor") (target <= 1.05: $(verdict "$wr" "<=" 1.05))"
+wrr=$(ratio "$(median "$tmp/w_reloc")" "$m_w_floor")
+row "relocatable -> program" w_reloc "relocatable/floor $wrr, paired $(paired "$tmp/w_reloc" "$tmp/w_floor") (target <= 1.05: $(verdict "$wrr" "<=" 1.05))"
 echo
 echo "Native tree (the launcher execs its program: its floor is the exec floor)"
 nr=$(ratio "$m_n_launch" "$m_n_exec")
@@ -258,6 +290,8 @@ row "program alone" n_prog
 row "floor -> program" n_floor
 row "exec floor -> program" n_exec "exec floor/floor $(ratio "$m_n_exec" "$m_n_floor"), paired $(paired "$tmp/n_exec" "$tmp/n_floor")"
 row "launcher -> program" n_launch "launcher/exec floor $nr, paired $(paired "$tmp/n_launch" "$tmp/n_exec") (target <= 1.05: $(verdict "$nr" "<=" 1.05))"
+nrr=$(ratio "$(median "$tmp/n_reloc")" "$m_n_exec")
+row "relocatable -> program" n_reloc "relocatable/exec floor $nrr, paired $(paired "$tmp/n_reloc" "$tmp/n_exec") (target <= 1.05: $(verdict "$nrr" "<=" 1.05))"
 for c in $script_cases; do
   sh_name=${c#n_}
   sr=$(ratio "$(median "$tmp/$c")" "$m_n_launch")
@@ -294,15 +328,15 @@ done
 rss=$tmp/rss
 mkdir -p "$rss/.libs"
 cp "$nlaunch" "$rss/$name"
-cp "$nat/bench/sk_bench_hold_static" "$rss/.libs/$name.exe"
+cp "$nat/bench/sk_bench_hold_static" "$rss/.libs/$name"
 : >"$tmp/peak_launch"
 : >"$tmp/peak_exec"
 : >"$tmp/peak_hold"
 i=0
 while [ "$i" -lt 101 ]; do
   with_args on_cpu "$ndrive" -p "$rss/$name" >>"$tmp/peak_launch" </dev/null
-  with_args on_cpu "$ndrive" -p "$nexec" "$rss/.libs/$name.exe" >>"$tmp/peak_exec" </dev/null
-  with_args on_cpu "$ndrive" -p "$rss/.libs/$name.exe" >>"$tmp/peak_hold" </dev/null
+  with_args on_cpu "$ndrive" -p "$nexec" "$rss/.libs/$name" >>"$tmp/peak_exec" </dev/null
+  with_args on_cpu "$ndrive" -p "$rss/.libs/$name" >>"$tmp/peak_hold" </dev/null
   i=$((i + 1))
 done
 pl=$(median "$tmp/peak_launch")
@@ -327,7 +361,7 @@ instructions() {
 mkdir -p "$tmp/lone"
 cp "$nlaunch" "$tmp/lone/$name"
 il=$(with_args instructions "$tmp/lone/$name")
-ie=$(with_args instructions "$nexec" "$tmp/lone/.libs/$name.exe")
+ie=$(with_args instructions "$nexec" "$tmp/lone/.libs/$name")
 if_=$(with_args instructions "$nfloor" "$nprog")
 echo "  native instructions (callgrind, the process itself)"
 printf '    %-26s %9s\n' "launcher (failed exec)" "$il" "exec floor (failed exec)" "$ie" "floor (spawn and wait)" "$if_"
