@@ -81,6 +81,12 @@ if [ "$mode" = native ]; then
     expect "the moved copy's script under $shell" "$copied" "$shell" "$moved"
   done
   unset LD_LIBRARY_PATH
+  # Found along a relative PATH element, the launcher still prepends
+  # absolute directories: the program may change its current directory.
+  (cd "$moved" && PATH=bin:$PATH greeter --sk-debug 'a b') >"$scratch/out" 2>"$scratch/err" ||
+    fail "the moved copy found along PATH=bin: $(cat "$scratch/err")"
+  grep -qF "': '$moved/bin/../greet/.libs:$moved/bin/../inner/.libs:'" "$scratch/err" ||
+    fail "the directories are not taken from the absolute directory of bin/greeter: $(cat "$scratch/err")"
 else
   # A prefix of the test's own, without Z:; its wineserver is ours to stop.
   cp -a "$prefix" "$machine" || fail "cannot copy the prefix"
