@@ -460,7 +460,8 @@ TEST(StampCommand, StampedLaunchersRunTheirProgram)
             std::replace(own_dir.begin(), own_dir.end(), '/', '\\');
         for (size_t at; (at = front.find("{D}")) != std::string::npos;)
             front.replace(at, 3, own_dir);
-        EXPECT_EQ(p.env["PATH"], front + path);
+        // The probe reads PATH narrow: the tree's own letters in the ANSI code page.
+        EXPECT_EQ(p.env["PATH"], narrow_view(front) + path);
         if (c.lib_value)
             EXPECT_EQ(p.env["LD_LIBRARY_PATH"], *c.lib_value);
 
