@@ -121,9 +121,10 @@ engine_result run_engine(const engine_request &req)
         si.hStdInput = in;
         si.hStdOutput = out_w;
         si.hStdError = err_w;
-        // A loaded wineserver now and then refuses a start with
-        // ERROR_INTERNAL_ERROR before any child exists: that is wine's
-        // trouble, not the program's, so the start is tried again.
+        // About one wine start in 8,000 fails with ERROR_INTERNAL_ERROR
+        // before the child runs (its heap placed where wine's shared page
+        // goes): that is wine's trouble, not the program's, so the start
+        // is tried again.
         for (int attempt = 0; attempt < 5; attempt++) {
             ok = CreateProcessW(req.application.empty() ? NULL : req.application.c_str(),
                                 cmd_buf.data(), NULL, NULL, TRUE,
