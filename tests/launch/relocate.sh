@@ -2,8 +2,9 @@
 # Usage: relocate.sh native <tree> <scratch>
 #        relocate.sh wine <tree> <scratch> <wine-run> <wine prefix>
 #
-# A copy of a tree whose launcher records its directories relative to
-# itself (tests/launch/relocate) runs the copy's libraries: in another
+# A copy of a tree whose launchers record their directories relative to
+# themselves (tests/launch/relocate, one launcher of each form) runs the
+# copy's libraries: in another
 # directory, with the original there and gone; natively moved again with
 # LD_LIBRARY_PATH naming the original's, and through its dumped script under
 # dash and bash; under wine in drive C: of a prefix without Z:, a machine
@@ -33,15 +34,15 @@ copy_tree() {
     perl -0777 -pi -e 's/hello from libinner/hello from LIBINNER/' "$1"/inner/.libs/*
 }
 
-# launch <how> <tree>: the tree's launcher started as how says: native, wine
+# launch <how> <tree>: the tree's launcher $launcher started as how says: native, wine
 # (by its POSIX path, Z:), c (drive C: of the prefix machine, by its C:
 # path), or a shell that runs its dumped script.
 launch() {
   case $1 in
-    native) "$2/bin/greeter" 'a b' ;;
-    wine) "$wine_run" "$prefix" "$2/bin/greeter.exe" 'a b' ;;
-    c) (cd "$machine/drive_c" && "$wine_run" "$machine" 'C:\tree\bin\greeter.exe' 'a b') ;;
-    *) "$1" "$2/bin/greeter.sh" 'a b' ;;
+    native) "$2/bin/$launcher" 'a b' ;;
+    wine) "$wine_run" "$prefix" "$2/bin/$launcher.exe" 'a b' ;;
+    c) (cd "$machine/drive_c" && "$wine_run" "$machine" "C:\\tree\\bin\\$launcher.exe" 'a b') ;;
+    *) "$1" "$2/bin/$launcher.sh" 'a b' ;;
   esac
 }
 
@@ -54,7 +55,7 @@ expect() {
   rc=$?
   got=$(tr -d '\r' <"$scratch/out")
   if [ "$rc" -ne 0 ] || [ "$got" != "$want" ]; then
-    fail "$what: status $rc, output [$got], not [$want]; standard error: $(cat "$scratch/err")"
+    fail "$launcher, $what: status $rc, output [$got], not [$want]; standard error: $(cat "$scratch/err")"
   fi
 }
 
@@ -62,12 +63,17 @@ wine_run=${4-}
 prefix=${5-}
 machine="$scratch/machine"
 
+launchers="greeter greeter_listed"
 copy="$scratch/copied tree $u"
 copy_tree "$copy" || fail "cannot copy $tree"
-expect "the original" "$original" "$mode" "$tree"
-expect "the copy, the original there" "$copied" "$mode" "$copy"
+for launcher in $launchers; do
+  expect "the original" "$original" "$mode" "$tree"
+  expect "the copy, the original there" "$copied" "$mode" "$copy"
+done
 mv "$tree" "$tree.away" || fail "cannot move $tree away"
-expect "the copy, the original gone" "$copied" "$mode" "$copy"
+for launcher in $launchers; do
+  expect "the copy, the original gone" "$copied" "$mode" "$copy"
+done
 mv "$tree.away" "$tree" || fail "cannot move $tree back"
 
 if [ "$mode" = native ]; then
@@ -75,10 +81,12 @@ if [ "$mode" = native ]; then
   mv "$copy" "$moved" || fail "cannot move the copy"
   LD_LIBRARY_PATH="$tree/greet/.libs:$tree/inner/.libs"
   export LD_LIBRARY_PATH
-  expect "the moved copy, LD_LIBRARY_PATH naming the original's" "$copied" native "$moved"
-  "$moved/bin/greeter" --sk-dump-script >"$moved/bin/greeter.sh" || fail "no dump"
-  for shell in dash bash; do
-    expect "the moved copy's script under $shell" "$copied" "$shell" "$moved"
+  for launcher in $launchers; do
+    expect "the moved copy, LD_LIBRARY_PATH naming the original's" "$copied" native "$moved"
+    "$moved/bin/$launcher" --sk-dump-script >"$moved/bin/$launcher.sh" || fail "no dump of $launcher"
+    for shell in dash bash; do
+      expect "the moved copy's script under $shell" "$copied" "$shell" "$moved"
+    done
   done
   unset LD_LIBRARY_PATH
   # Found along a relative PATH element, the launcher still prepends
@@ -94,7 +102,9 @@ else
   copy_tree "$machine/drive_c/tree" || fail "cannot copy $tree into drive C:"
   (cd "$machine/drive_c" && "$wine_run" "$machine" cmd /c 'if exist Z:\ (exit 1) else (exit 0)') </dev/null ||
     fail "the machine has a drive Z:"
-  expect "the copy in drive C:, started by its C: path" "$copied" c "$machine"
+  for launcher in $launchers; do
+    expect "the copy in drive C:, started by its C: path" "$copied" c "$machine"
+  done
   WINEPREFIX=$machine wineserver -k 2>/dev/null
   WINEPREFIX=$machine wineserver -w 2>/dev/null
   rm -rf "$machine"
