@@ -97,7 +97,14 @@ if [ "$mode" = native ]; then
     fail "the directories are not taken from the absolute directory of bin/greeter: $(cat "$scratch/err")"
 else
   # A prefix of the test's own, without Z:; its wineserver is ours to stop.
-  cp -a "$prefix" "$machine" || fail "cannot copy the prefix"
+  # The tree's prefix is in use by the other tests while it is copied: a
+  # temporary file of wine's may go between the listing and the read, and
+  # is no part of the prefix, so only a file that cannot be read is let go.
+  mkdir -p "$machine"
+  tar -C "$prefix" --ignore-failed-read -cf - . 2>"$scratch/tar.err" | tar -C "$machine" -xf -
+  if [ ! -f "$machine/system.reg" ] || [ ! -d "$machine/drive_c/windows/system32" ]; then
+    fail "cannot copy the prefix: $(cat "$scratch/tar.err")"
+  fi
   rm -f "$machine/dosdevices/z:"
   copy_tree "$machine/drive_c/tree" || fail "cannot copy $tree into drive C:"
   (cd "$machine/drive_c" && "$wine_run" "$machine" cmd /c 'if exist Z:\ (exit 1) else (exit 0)') </dev/null ||
