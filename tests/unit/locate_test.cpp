@@ -218,3 +218,51 @@ TEST_F(Locate, CheckExecutableAsksForTheOwnerExecuteBit)
 }
 
 } // namespace
+
+namespace {
+
+// sk_resolve_dirs: each relative entry taken from the launcher's directory,
+// made absolute from the current directory when it is not; '|' the list
+// separator, {C} the current directory. A null expectation: the value
+// itself comes back, nothing allocated.
+TEST_F(Locate, ResolveDirsTakesRelativeEntriesFromTheLaunchersDirectory)
+{
+    struct row {
+        const char *why, *value, *dir, *expected;
+    };
+#ifdef _WIN32
+    const row rows[] = {
+        {"a relative entry", "..\\lib|", "C:/t/bin/", "C:\\t\\bin\\..\\lib|"},
+        {"absolute entries stay", "Z:\\x|\\\\srv\\s|", "C:/t/bin/", nullptr},
+        {"only the relative one of two", "Z:\\x|lib|", "C:\\t\\bin\\", "Z:\\x|C:\\t\\bin\\lib|"},
+        {"empty elements are no entries", "||", "C:/t/bin/", nullptr},
+        {"nothing", "", "C:/t/bin/", nullptr},
+        {"a relative directory of the launcher", "..\\lib|", "bin/", "{C}\\bin\\..\\lib|"},
+    };
+#else
+    const row rows[] = {
+        {"a relative entry", "../lib|", "/t/bin/", "/t/bin/../lib|"},
+        {"absolute entries stay", "/x|/y z|", "/t/bin/", nullptr},
+        {"only the relative one of two", "/x|lib|", "/t/bin/", "/x|/t/bin/lib|"},
+        {"empty elements are no entries", "||", "/t/bin/", nullptr},
+        {"nothing", "", "/t/bin/", nullptr},
+        {"a relative directory of the launcher", "../lib|", "bin/", "{C}/bin/../lib|"},
+        {"a backslash is a byte of a name", "a\\b|", "/t/", "/t/a\\b|"},
+    };
+#endif
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::string value = expand(r.value);
+        const char *got = sk_resolve_dirs(value.c_str(), r.dir);
+        if (!r.expected) {
+            EXPECT_EQ(got, value.c_str());
+            continue;
+        }
+        ASSERT_NE(got, value.c_str());
+        EXPECT_EQ(std::string(got), expand(r.expected));
+        free((void *)got);
+    }
+    EXPECT_EQ(sk_resolve_dirs(nullptr, "/t/"), nullptr);
+}
+
+} // namespace
