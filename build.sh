@@ -8,10 +8,12 @@ set -eu
 cd "$(dirname "$0")"
 
 # make: the Makefile consumer and CMake's default generator; fontconfig: its
-# system font cache, without which wine writes one into every user's home.
+# system font cache, without which wine writes one into every user's home;
+# gcc-mingw-w64-i686: the 32-bit DLL that a launcher must name as the wrong
+# kind of image.
 packages="cmake ninja-build make g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-wine wine64 fontconfig googletest libgtest-dev clang libclang-rt-14-dev valgrind
-shellcheck dash bash zsh mksh busybox posh"
+gcc-mingw-w64-i686 wine wine64 fontconfig googletest libgtest-dev clang libclang-rt-14-dev
+valgrind shellcheck dash bash zsh mksh busybox posh"
 
 # The missing ones become the positional parameters.
 set --
