@@ -88,14 +88,30 @@ TEST(Unicode, RandomWideVectorsThroughEveryLauncher)
         {"probe_cedar", fd() + "/.libs/probe_cedar.exe"},
     };
     std::mt19937 rng(20261220);
-    int vectors = 0;
+    // What the arguments held: a generator that lost a kind of piece would
+    // leave the test passing on easier text.
+    int empty = 0, quoted = 0, astral = 0, unpaired = 0;
     for (const std::string &name : launchers) {
         const std::u16string file = u16(launcher_file(name));
         for (int v = 0; v < per_launcher; v++) {
             std::vector<std::u16string> argv = {file};
             int argc = std::uniform_int_distribution<int>(0, 6)(rng);
-            for (int i = 0; i < argc; i++)
+            for (int i = 0; i < argc; i++) {
                 argv.push_back(random_arg(rng));
+                const std::u16string &a = argv.back();
+                empty += a.empty();
+                quoted += a.find(u'"') != std::u16string::npos;
+                for (size_t k = 0; k < a.size(); k++) {
+                    bool high = a[k] >= 0xD800 && a[k] <= 0xDBFF;
+                    bool low = a[k] >= 0xDC00 && a[k] <= 0xDFFF;
+                    if (high && k + 1 < a.size() && a[k + 1] >= 0xDC00 && a[k + 1] <= 0xDFFF) {
+                        astral++;
+                        k++;
+                    } else if (high || low) {
+                        unpaired++;
+                    }
+                }
+            }
             SCOPED_TRACE(name + " vector " + std::to_string(v));
             wide_request req;
             req.application = file;
@@ -115,10 +131,12 @@ TEST(Unicode, RandomWideVectorsThroughEveryLauncher)
                                            << testing::PrintToString(shown(rep.wargs))
                                            << "\nsent:\n"
                                            << testing::PrintToString(shown(argv));
-            vectors++;
         }
     }
-    EXPECT_EQ(vectors, 4 * per_launcher);
+    EXPECT_GT(empty, 0);
+    EXPECT_GT(quoted, 0);
+    EXPECT_GT(astral, 0);
+    EXPECT_GT(unpaired, 0);
 }
 
 // A launcher copied, with its program, into a directory whose name lies
