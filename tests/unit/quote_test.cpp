@@ -150,7 +150,11 @@ TEST(QuoteSpawnArgs, RandomVectorsSurviveTheCommandLineSplitting)
                 c = pick(4) ? alphabet[pick(sizeof alphabet - 1)] : char(1 + pick(255));
         }
         std::string line = join(quote(args));
-        ASSERT_EQ(win_split_args(line).args, args) << "round " << round << ", line [" << line << "]";
+        win_split_result back = win_split_args(line);
+        ASSERT_EQ(back.args, args) << "round " << round << ", line [" << line << "]";
+        // Right by one runtime's reading only is not right: a doubled quote
+        // inside a quoted stretch is read differently by runtimes of other ages.
+        ASSERT_FALSE(back.ambiguous) << "round " << round << ", line [" << line << "]";
     }
 }
 
