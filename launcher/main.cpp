@@ -27,16 +27,6 @@ static void forward_slashes(char *s)
             *s = '/';
 }
 
-// 1 when name ends in ".exe" in any case, as Windows reads file names.
-static int ends_in_exe(const char *name)
-{
-    size_t n = strlen(name);
-    if (n < 4)
-        return 0;
-    const char *s = name + n - 4;
-    return s[0] == '.' && (s[1] | 0x20) == 'e' && (s[2] | 0x20) == 'x' && (s[3] | 0x20) == 'e';
-}
-
 // The launcher's own file: what the search found, unless the system names
 // the running image and that is another file, or the search found nothing.
 // The same file under another spelling keeps the search's spelling. Takes
@@ -128,7 +118,7 @@ int sk_main(int argc, char **argv)
     }
 
     const char *target0 = path_base(sk_config.target_program);
-    char *target = !sk_dos_paths || ends_in_exe(target0) ? must_strdup(target0)
+    char *target = !sk_dos_paths || sk_ends_in_exe(target0) ? must_strdup(target0)
                                                          : sk_concat(target0, ".exe", 1);
     debug_note(tag, __LINE__, "(main) stagekit target name: %s\n", target);
 

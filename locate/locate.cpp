@@ -15,17 +15,6 @@ int check_executable(const char *path)
     return sk_os_owner_may_execute(path);
 }
 
-// Compared without regard to case, as the Windows file system compares.
-static int ends_in_exe(const char *name)
-{
-    size_t n = strlen(name);
-    if (n < 4)
-        return 0;
-    const char *s = name + n - 4;
-    // Setting bit 5 folds exactly the upper-case letter onto the lower.
-    return s[0] == '.' && (s[1] | 0x20) == 'e' && (s[2] | 0x20) == 'x' && (s[3] | 0x20) == 'e';
-}
-
 // Tests one candidate, then (for a name typed without ".exe", as at a
 // console) the same candidate with ".exe". Consumes cand; returns the one
 // that passed, or null.
@@ -84,7 +73,7 @@ char *find_executable(const char *name)
     if (!name || !name[0])
         return NULL;
 
-    int has_exe = ends_in_exe(name);
+    int has_exe = sk_ends_in_exe(name);
     char *found;
 
     if (sk_is_absolute(name)) {

@@ -129,3 +129,13 @@ int sk_is_absolute(const char *path)
     return sk_dos_paths &&
            ((sk_is_letter((unsigned char)path[0]) && path[1] == ':') || path[0] == '\\');
 }
+
+int sk_ends_in_exe(const char *name)
+{
+    size_t n = strlen(name);
+    if (n < 4)
+        return 0;
+    const char *s = name + n - 4;
+    // Setting bit 5 folds exactly the upper-case letter onto the lower.
+    return s[0] == '.' && (s[1] | 0x20) == 'e' && (s[2] | 0x20) == 'x' && (s[3] | 0x20) == 'e';
+}

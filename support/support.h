@@ -89,4 +89,8 @@ char *sk_concat(const char *base, const char *added, int to_end);
 // DOS rules, with '\' or a drive prefix.
 int sk_is_absolute(const char *path);
 
+// 1 when name ends in ".exe" in any case, as the Windows file system
+// compares names.
+int sk_ends_in_exe(const char *name);
+
 #endif

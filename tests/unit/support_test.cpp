@@ -98,6 +98,23 @@ private:
     const char *named_, *unnamed_;
 };
 
+TEST(EndsInExe, TheSuffixInAnyCaseAlone)
+{
+    const struct {
+        const char *name;
+        int expected;
+    } rows[] = {
+        {"a.exe", 1}, {"a.EXE", 1}, {"a.ExE", 1}, {".exe", 1}, {"dir.exe/a.exe", 1},
+        {"exe", 0},   {"a.ex", 0},  {"", 0},      {"a.exe.txt", 0}, {"a_exe", 0},
+        {"a.exf", 0}, {"a.eye", 0},
+        {"a.\xc5XE", 0}, // a byte beyond ASCII folds onto no letter
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(sk_ends_in_exe(r.name), r.expected);
+    }
+}
+
 TEST(DropSuffixDeathTest, NullArgumentAbortsNamingTheCondition)
 {
 #ifdef _WIN32
