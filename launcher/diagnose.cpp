@@ -6,8 +6,8 @@
 #include "diagnose.h"
 #include "pe_read.h"
 
-#include "../platform/platform.h"
-#include "../support/support.h"
+#include "platform/platform.h"
+#include "support/support.h"
 
 #include <stdarg.h>
 #include <stdlib.h>

@@ -5,9 +5,9 @@
 #include "diagnose.h"
 #include "record.h"
 
-#include "../locate/locate.h"
-#include "../platform/platform.h"
-#include "../support/support.h"
+#include "locate/locate.h"
+#include "platform/platform.h"
+#include "support/support.h"
 
 #include <errno.h>
 #include <stdio.h>

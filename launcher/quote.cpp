@@ -1,6 +1,6 @@
 #include "launcher.h"
 
-#include "../support/support.h"
+#include "support/support.h"
 
 #include <string.h>
 

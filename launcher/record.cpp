@@ -4,7 +4,7 @@
 #include "record_format.h"
 #include "record_parse.h"
 
-#include "../support/support.h"
+#include "support/support.h"
 
 #include <stdint.h>
 

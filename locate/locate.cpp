@@ -1,7 +1,7 @@
 #include "locate.h"
 
-#include "../platform/platform.h"
-#include "../support/support.h"
+#include "platform/platform.h"
+#include "support/support.h"
 
 #include <errno.h>
 #include <stdlib.h>

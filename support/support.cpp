@@ -2,7 +2,7 @@
 #undef NDEBUG
 #include "support.h"
 
-#include "../platform/platform.h"
+#include "platform/platform.h"
 
 #include <assert.h>
 #include <stdarg.h>
