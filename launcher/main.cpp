@@ -27,6 +27,16 @@ static void forward_slashes(char *s)
             *s = '/';
 }
 
+// name as a program's file is named on this platform, as a new string: on
+// Windows with ".exe" added unless it ends in it (in any case when any_case
+// is set, else exactly); a POSIX name as it is.
+static char *exe_name(const char *name, int any_case)
+{
+    size_t n = strlen(name);
+    int has = any_case ? sk_ends_in_exe(name) : n >= 4 && sk_streq(name + n - 4, ".exe");
+    return sk_dos_paths && !has ? sk_concat(name, ".exe", 1) : must_strdup(name);
+}
+
 // The launcher's own file: what the search found, unless the system names
 // the running image and that is another file, or the search found nothing.
 // The same file under another spelling keeps the search's spelling. Takes
@@ -104,30 +114,22 @@ int sk_main(int argc, char **argv)
     debug_note(tag, __LINE__, "(main) found exe (after symlink chase) at: %s\n", path);
     free(found);
 
-    // path becomes the directory D (with its trailing separator), N our own
-    // name: on Windows always ending in ".exe", as a program's file does
-    // there; a POSIX name stands as it is, and so does the target's.
-    char *own = must_strdup(path_base(path));
-    drop_suffix(path, own);
+    // path becomes the directory D (with its trailing separator); N, our
+    // own name, and T, the target's, each end in ".exe" on Windows, as a
+    // program's file does there: T's in any case, as the file system
+    // compares, N's as its bytes have always been taken (a launcher called
+    // X.EXE gives its program the argv[0] X.EXE.exe); POSIX names stand.
+    const char *base = path_base(path);
+    char *own = exe_name(base, 0);
     char *dir = path;
-    if (sk_dos_paths) {
-        drop_suffix(own, ".exe");
-        char *own_exe = sk_concat(own, ".exe", 1);
-        free(own);
-        own = own_exe;
-    }
+    dir[base - path] = '\0';
 
-    const char *target0 = path_base(sk_config.target_program);
-    char *target = !sk_dos_paths || sk_ends_in_exe(target0) ? must_strdup(target0)
-                                                         : sk_concat(target0, ".exe", 1);
+    char *target = exe_name(path_base(sk_config.target_program), 1);
     debug_note(tag, __LINE__, "(main) stagekit target name: %s\n", target);
 
-    size_t dlen = strlen(dir);
-    newargz[0] = (char *)must_alloc(dlen + strlen(own) + 7);
-    memcpy(newargz[0], dir, dlen);
-    memcpy(newargz[0] + dlen, ".libs/", 7);
-    char *libs_dir = must_strdup(newargz[0]);
-    memcpy(newargz[0] + dlen + 6, own, strlen(own) + 1);
+    // The program's argv[0] is D/.libs/N, the program itself D/.libs/T.
+    char *libs_dir = sk_concat(dir, ".libs/", 1);
+    newargz[0] = sk_concat(libs_dir, own, 1);
     char *sk_argv_zero = sk_concat(libs_dir, target, 1);
     free(libs_dir);
 
