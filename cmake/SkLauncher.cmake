@@ -89,6 +89,8 @@ if(SK_SANITIZE)
 endif()
 target_link_libraries(sk_launcher_template PRIVATE sk_core sk_flags)
 target_compile_definitions(sk_launcher_template PRIVATE "SK_VERSION=\"${PROJECT_VERSION}\"")
+# The marker text is read by no code: named here, the link keeps it.
+target_link_options(sk_launcher_template PRIVATE -Wl,--undefined=sk_exe_marker)
 if(WIN32)
   # The wide entry point: the arguments as UTF-16, not the ANSI code page.
   target_link_options(sk_launcher_template PRIVATE -municode)

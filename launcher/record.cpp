@@ -19,8 +19,10 @@ static_assert(sizeof(sk_anchor) == sk_anchor_size, "the anchor's layout is fixed
 // compiler has seen them as 0, so they must be read from memory.
 static const volatile sk_anchor sk_record_anchor = {SK_ANCHOR_MAGIC, 0, 0};
 
-// Kept in every image as plain text for the tools that look for it.
-static const char sk_exe_marker[] = "%%%MAGIC EXE variable%%%";
+// Kept in every image as plain text for the tools that look for it; the
+// launcher never reads it, so the link keeps it by name (SkLauncher.cmake).
+extern "C" const char sk_exe_marker[];
+const char sk_exe_marker[] = "%%%MAGIC EXE variable%%%";
 
 // The tag of the diagnostics that come before the record gives the real one.
 static const char early_tag[] = "./.libs/sk-template";
@@ -47,7 +49,6 @@ void sk_load_record(void)
     sk_config.exe_path_var = field[sk_field_exe_path_var];
     sk_config.lib_path_value = field[sk_field_lib_path_value];
     sk_config.lib_path_var = field[sk_field_lib_path_var];
-    sk_config.exe_marker = sk_exe_marker;
     sk_config.source_tag = field[sk_field_source_tag];
     sk_config.script_text = field[sk_field_script_text];
 }

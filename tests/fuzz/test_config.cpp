@@ -2,5 +2,5 @@
 #include "launcher/launch_config.h"
 
 launch_config sk_config = {
-    "fuzz.exe", "", "", "", "PATH", "%%%MAGIC EXE variable%%%", "./.libs/sk-fuzz", "",
+    "fuzz.exe", "", "", "", "PATH", "./.libs/sk-fuzz", "",
 };

@@ -9,7 +9,6 @@ launch_config sk_config = {
     "",
     "",
     "",
-    "%%%MAGIC EXE variable%%%",
     "./.libs/sk-unit",
     "#!/bin/sh\n",
 };
