@@ -9,6 +9,8 @@
 // status 0, or the driver stops with 1. -t: a run that has not ended after
 // SECONDS (default 60) is killed, and the driver stops with 1, naming the
 // program and the limit.
+#include "append_arg_win32.h"
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -25,42 +27,10 @@ static const char *self = "sk_bench_drive";
     exit(1);
 }
 
-// Appends s to the command line at *pos, quoted so that the child's runtime
-// splits it back unchanged.
 static void append_arg(char *line, size_t cap, size_t *pos, const char *s)
 {
-    char buf[4096];
-    if (2 * strlen(s) + 3 > sizeof buf)
-        die("argument too long", s);
-    size_t n = 0;
-    int quote = s[0] == '\0' || strpbrk(s, " \t\n\v\"") != NULL;
-    if (quote)
-        buf[n++] = '"';
-    size_t slashes = 0;
-    for (const char *p = s; *p; p++) {
-        if (*p == '\\') {
-            slashes++;
-        } else if (*p == '"') {
-            for (size_t k = 0; k <= slashes; k++)
-                buf[n++] = '\\';
-            slashes = 0;
-        } else {
-            slashes = 0;
-        }
-        buf[n++] = *p;
-    }
-    if (quote) {
-        for (size_t k = 0; k < slashes; k++)
-            buf[n++] = '\\';
-        buf[n++] = '"';
-    }
-    if (*pos + n + 2 > cap)
+    if (bench_append_arg(line, cap, pos, s) != 0)
         die("command line too long", s);
-    if (*pos)
-        line[(*pos)++] = ' ';
-    memcpy(line + *pos, buf, n);
-    *pos += n;
-    line[*pos] = '\0';
 }
 
 static HANDLE inheritable(HANDLE h)

@@ -15,6 +15,8 @@
 // times, and counted apart: they are not the launcher's. One line of counts
 // goes to standard output, the first few failures to standard error with
 // the end of what the launcher wrote there.
+#include "append_arg_win32.h"
+
 #include <windows.h>
 
 #include <stdio.h>
@@ -47,41 +49,11 @@ static CRITICAL_SECTION lock;
 static long ok, quiet_127, said_127, other, hung, not_started, refusals, counted;
 static long failures_shown;
 
-// Appends s to line, quoted so that the child's runtime splits it back.
 static void append_arg(char *line, const char *s)
 {
     size_t pos = strlen(line);
-    char buf[1024];
-    if (2 * strlen(s) + 3 > sizeof buf)
-        die("argument too long", s);
-    size_t n = 0;
-    int quote = s[0] == '\0' || strpbrk(s, " \t\n\v\"") != NULL;
-    if (quote)
-        buf[n++] = '"';
-    size_t slashes = 0;
-    for (const char *p = s; *p; p++) {
-        if (*p == '\\') {
-            slashes++;
-        } else if (*p == '"') {
-            for (size_t k = 0; k <= slashes; k++)
-                buf[n++] = '\\';
-            slashes = 0;
-        } else {
-            slashes = 0;
-        }
-        buf[n++] = *p;
-    }
-    if (quote) {
-        for (size_t k = 0; k < slashes; k++)
-            buf[n++] = '\\';
-        buf[n++] = '"';
-    }
-    if (pos + n + 2 > line_cap)
+    if (bench_append_arg(line, line_cap, &pos, s) != 0)
         die("command line too long", s);
-    if (pos)
-        line[pos++] = ' ';
-    memcpy(line + pos, buf, n);
-    line[pos + n] = '\0';
 }
 
 // pid is in hex, as wine's traces (WINEDEBUG=+pid) name processes.
