@@ -9,7 +9,7 @@
 // status 0, or the driver stops with 1. -t: a run that has not ended after
 // SECONDS (default 60) is killed, and the driver stops with 1, naming the
 // program and the limit.
-#include "append_arg_win32.h"
+#include "platform/spawn_args.h"
 
 #include <windows.h>
 
@@ -25,12 +25,6 @@ static const char *self = "sk_bench_drive";
 {
     fprintf(stderr, "%s: %s%s%s\n", self, what, detail ? ": " : "", detail ? detail : "");
     exit(1);
-}
-
-static void append_arg(char *line, size_t cap, size_t *pos, const char *s)
-{
-    if (bench_append_arg(line, cap, pos, s) != 0)
-        die("command line too long", s);
 }
 
 static HANDLE inheritable(HANDLE h)
@@ -76,10 +70,13 @@ int main(int argc, char **argv)
     if (i >= argc || runs < 1 || limit_s < 1)
         die("usage", "sk_bench_drive [-n N] [-p DIR] [-t SECONDS] [--] PROGRAM [ARG...]");
 
-    static char line[32768];
-    size_t pos = 0;
-    for (int k = i; k < argc; k++)
-        append_arg(line, sizeof line, &pos, argv[k]);
+    // Quoted as the launcher quotes its program's command line.
+    char *line = sk_command_line(argv + i);
+    if (!line)
+        die("out of memory", NULL);
+    size_t pos = strlen(line);
+    if (pos >= 32767)
+        die("command line too long", argv[i]);
 
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,

@@ -15,7 +15,7 @@
 // times, and counted apart: they are not the launcher's. One line of counts
 // goes to standard output, the first few failures to standard error with
 // the end of what the launcher wrote there.
-#include "append_arg_win32.h"
+#include "platform/spawn_args.h"
 
 #include <windows.h>
 
@@ -49,11 +49,17 @@ static CRITICAL_SECTION lock;
 static long ok, quiet_127, said_127, other, hung, not_started, refusals, counted;
 static long failures_shown;
 
-static void append_arg(char *line, const char *s)
+// The command line of argv, quoted as the launcher quotes its program's,
+// into line (line_cap bytes).
+static void command_line(char *line, char *const *argv)
 {
-    size_t pos = strlen(line);
-    if (bench_append_arg(line, line_cap, &pos, s) != 0)
-        die("command line too long", s);
+    char *whole = sk_command_line(argv);
+    if (!whole)
+        die("out of memory", NULL);
+    if (strlen(whole) >= line_cap)
+        die("command line too long", argv[0]);
+    strcpy(line, whole);
+    free(whole);
 }
 
 // pid is in hex, as wine's traces (WINEDEBUG=+pid) name processes.
@@ -172,7 +178,7 @@ int main(int argc, char **argv)
     long starts = 1000;
     int threads = 32;
     unsigned long limit_s = 60;
-    const char *extra[32];
+    char *extra[32];
     int n_extra = 0;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
@@ -208,13 +214,11 @@ int main(int argc, char **argv)
         if (n_launchers == max_launchers)
             die("too many launchers", argv[i]);
         launchers[n_launchers] = argv[i];
-        char *line = lines[n_launchers++];
-        append_arg(line, argv[i]);
-        append_arg(line, "one");
-        append_arg(line, "two");
-        append_arg(line, "three");
+        char *args[4 + 32 + 1] = {argv[i], (char *)"one", (char *)"two", (char *)"three"};
         for (int k = 0; k < n_extra; k++)
-            append_arg(line, extra[k]);
+            args[4 + k] = extra[k];
+        args[4 + n_extra] = NULL;
+        command_line(lines[n_launchers++], args);
     }
     total_starts = (LONG)starts;
     limit_ms = (DWORD)(limit_s * 1000);

@@ -54,7 +54,7 @@ add_library(sk_flags INTERFACE)
 target_link_libraries(sk_flags INTERFACE sk_image_compile sk_image_link sk_sanitize)
 
 if(WIN32)
-  set(SK_PLATFORM_SOURCE platform/platform_win32.cpp platform/wtf8.cpp)
+  set(SK_PLATFORM_SOURCE platform/platform_win32.cpp)
   set(SK_ENTRY_SOURCE platform/entry_win32.cpp)
   # Why a program could not start: the import tables read, the DLLs searched.
   set(SK_DIAGNOSE_SOURCE launcher/diagnose.cpp launcher/pe_read.cpp)
@@ -67,13 +67,22 @@ list(TRANSFORM SK_PLATFORM_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_ENTRY_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_DIAGNOSE_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 
+# The platform layer's pure logic: WTF-8 and the Windows command line. Only
+# the Windows launchers run it, but it is built on every host, so that the
+# tests, their start-up drivers and the bench drivers use this one copy.
+add_library(sk_platform_pure STATIC
+    "${SK_SOURCE_DIR}/platform/wtf8.cpp"
+    "${SK_SOURCE_DIR}/platform/spawn_args.cpp")
+target_link_libraries(sk_platform_pure PRIVATE sk_image_compile PUBLIC sk_sanitize)
+set_target_properties(sk_platform_pure PROPERTIES SK_IMAGE ON)
+target_include_directories(sk_platform_pure PUBLIC "${SK_SOURCE_DIR}")
+
 add_library(sk_core STATIC
     "${SK_SOURCE_DIR}/support/support.cpp"
     "${SK_SOURCE_DIR}/locate/locate.cpp"
-    "${SK_SOURCE_DIR}/launcher/quote.cpp"
     "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
     ${SK_PLATFORM_SOURCE})
-target_link_libraries(sk_core PRIVATE sk_image_compile PUBLIC sk_sanitize)
+target_link_libraries(sk_core PRIVATE sk_image_compile PUBLIC sk_sanitize sk_platform_pure)
 set_target_properties(sk_core PROPERTIES SK_IMAGE ON)
 target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
 

@@ -150,10 +150,9 @@ int sk_main(int argc, char **argv)
     for (int i = 0; i <= n; i++)
         debug_note(tag, __LINE__, "(main) newargz[%d]: %s\n", i, display_str(newargz[i]));
 
-    char **child_argv = sk_spawn_joins_args ? quote_spawn_args(newargz) : newargz;
     int status;
     sk_run_notes notes;
-    int rc = sk_os_run(sk_argv_zero, child_argv, &status, &notes);
+    int rc = sk_os_run(sk_argv_zero, newargz, &status, &notes);
     if (notes.retries)
         debug_note(tag, __LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
                    notes.retries);

@@ -23,11 +23,6 @@ extern const char sk_list_sep;
 // prefix. Zero where both are ordinary bytes (POSIX).
 extern const int sk_dos_paths;
 
-// Non-zero where the start operation joins the argument vector into one
-// command line that the child splits again (Windows), so the vector has to
-// be quoted first; zero where the vector reaches the child as it is.
-extern const int sk_spawn_joins_args;
-
 // The core's entry point, called by the platform's own entry point with the
 // arguments in the core's form (argv[argc] is null).
 int sk_main(int argc, char **argv);
@@ -50,7 +45,8 @@ struct sk_run_notes {
 
 // Runs the program at path with the vector argv (null-terminated, argv[0]
 // the child's own name) and the process's environment.
-// Windows: starts it in a job that dies with the launcher, leaves console
+// Windows: builds the one command line from which the program's runtime
+// splits argv back unchanged (spawn_args.h), starts it in a job that dies with the launcher, leaves console
 // control events to it, waits, and stores its full 32-bit exit code in
 // *status; returns 0. A start that the system refuses for the moment is
 // tried again a few times (notes->retries, whether the program then ran

@@ -13,7 +13,6 @@ extern char **environ;
 
 const char sk_list_sep = ':';
 const int sk_dos_paths = 0;
-const int sk_spawn_joins_args = 0;
 
 void sk_os_binary_stdout(void)
 {

@@ -2,6 +2,7 @@
 // crosses this boundary in UTF-16 and is WTF-8 inside (wtf8.h), so nothing
 // that Windows can carry is lost on the way.
 #include "platform.h"
+#include "spawn_args.h"
 #include "wtf8.h"
 
 #include <windows.h>
@@ -25,7 +26,6 @@ int _dowildcard = 0;
 
 const char sk_list_sep = ';';
 const int sk_dos_paths = 1;
-const int sk_spawn_joins_args = 1;
 
 void sk_os_binary_stdout(void)
 {
@@ -139,24 +139,10 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
 {
     notes->retries = 0;
     notes->unbound = 0;
-    // The vector is joined with single spaces, as the runtime's spawn does.
-    size_t len = 0;
-    for (char *const *a = argv; *a; a++)
-        len += strlen(*a) + 1;
-    char *line = (char *)malloc(len + 1);
-    if (!line) {
-        errno = ENOMEM;
-        return -1;
-    }
-    size_t at = 0;
-    for (char *const *a = argv; *a; a++) {
-        size_t n = strlen(*a);
-        if (at)
-            line[at++] = ' ';
-        memcpy(line + at, *a, n);
-        at += n;
-    }
-    line[at] = '\0';
+    // One line, which the program's runtime splits into the same vector.
+    char *line = sk_command_line(argv);
+    if (!line)
+        sk_memory_exhausted();
     wchar_t *wline = sk_wide_dup(line);
     free(line);
     wchar_t *wpath = sk_wide_dup(path);

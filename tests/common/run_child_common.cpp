@@ -1,39 +1,28 @@
 #include "run_child.h"
 
+#include "platform/spawn_args.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace sk_test {
 
 std::string windows_command_line(const std::vector<std::string> &args)
 {
-    std::string line;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string &a = args[i];
-        if (i > 0)
-            line += ' ';
-        if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) {
-            line += a;
-            continue;
-        }
-        // Backslashes are literal unless a run of them ends at a double
-        // quote, where the run is doubled (and one more escapes the quote).
-        line += '"';
-        size_t run = 0;
-        for (char c : a) {
-            if (c == '\\') {
-                run++;
-                continue;
-            }
-            line.append(c == '"' ? 2 * run + 1 : run, '\\');
-            line += c;
-            run = 0;
-        }
-        line.append(2 * run, '\\');
-        line += '"';
-    }
-    return line;
+    // The launcher's own quoting, so the tests start programs as it does.
+    std::vector<std::string> storage = args;
+    std::vector<char *> argv;
+    for (std::string &a : storage)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    char *line = sk_command_line(argv.data());
+    if (!line)
+        abort();
+    std::string out = line;
+    free(line);
+    return out;
 }
 
 std::string timeout_message(const std::string &program, int timeout_ms)

@@ -1,7 +1,12 @@
 #include "run_wide.h"
 #include "run_engine_win32.h"
 
+#include "platform/spawn_args.h"
+#include "platform/wtf8.h"
+
 #include <windows.h>
+
+#include <cstdlib>
 
 namespace sk_test {
 
@@ -55,31 +60,25 @@ void wide_env_set(std::vector<std::u16string> &env, const std::u16string &name,
 
 std::u16string wide_command_line(const std::vector<std::u16string> &args)
 {
-    std::u16string line;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::u16string &a = args[i];
-        if (i > 0)
-            line += u' ';
-        if (!a.empty() && a.find_first_of(u" \t\n\v\"") == std::u16string::npos) {
-            line += a;
-            continue;
-        }
-        // A run of backslashes is literal unless a double quote follows it.
-        line += u'"';
-        size_t run = 0;
-        for (char16_t c : a) {
-            if (c == u'\\') {
-                run++;
-                continue;
-            }
-            line.append(c == u'"' ? 2 * run + 1 : run, u'\\');
-            line += c;
-            run = 0;
-        }
-        line.append(2 * run, u'\\');
-        line += u'"';
+    // The launcher's own quoting, over WTF-8, which carries every unit
+    // through, unpaired surrogates included.
+    std::vector<char *> argv;
+    for (const std::u16string &a : args) {
+        argv.push_back(sk_wtf8_dup(wide(a)));
+        if (!argv.back())
+            abort();
     }
-    return line;
+    argv.push_back(nullptr);
+    char *line = sk_command_line(argv.data());
+    sk_wchar *wline = line ? sk_wide_dup(line) : nullptr;
+    if (!wline)
+        abort();
+    std::u16string out(reinterpret_cast<const char16_t *>(wline));
+    free(wline);
+    free(line);
+    for (char *a : argv)
+        free(a);
+    return out;
 }
 
 std::u16string u16(const std::string &utf8)

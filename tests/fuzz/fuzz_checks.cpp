@@ -4,7 +4,7 @@
 
 #include "win_split.h"
 
-#include "launcher/launcher.h"
+#include "platform/spawn_args.h"
 #include "support/support.h"
 
 #include <stdlib.h>
@@ -111,6 +111,15 @@ std::string check_quote_input(const uint8_t *data, size_t size)
             err = block_size_mismatch(out[i], strlen(out[i]) + 1);
         if (err.empty())
             line += (i ? " " : "") + std::string(out[i]);
+    }
+    // The line that the start hands Windows is those slots joined.
+    if (err.empty()) {
+        char *whole = sk_command_line(argv.data());
+        if (line != whole)
+            err = show(strs) + " gives the line " + show(whole) + ", its quoted slots " + show(line);
+        else
+            err = block_size_mismatch(whole, strlen(whole) + 1);
+        free(whole);
     }
     if (err.empty() && argv != argv_before)
         err = "the input vector changed";

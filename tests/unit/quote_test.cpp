@@ -1,6 +1,7 @@
-// quote_spawn_args: the quoted forms, and the round trip through the
-// command-line splitting that the started program's runtime applies.
-#include "launcher/launcher.h"
+// quote_spawn_args and sk_command_line: the quoted forms, and the round trip
+// of the line through the command-line splitting that the started program's
+// runtime applies.
+#include "platform/spawn_args.h"
 #include "unit_util.h"
 #include "win_split.h"
 
@@ -44,6 +45,10 @@ std::vector<std::string> quote(const std::vector<std::string> &args, std::vector
 
     char **out = quote_spawn_args(argv.data());
     std::vector<std::string> quoted;
+    if (!out) {
+        ADD_FAILURE() << "out of memory";
+        return quoted;
+    }
     EXPECT_NE(out, argv.data());
     expect_block_size(out, argv.size() * sizeof(char *));
     for (size_t i = 0; i < args.size(); i++) {
@@ -61,12 +66,24 @@ std::vector<std::string> quote(const std::vector<std::string> &args, std::vector
     return quoted;
 }
 
-std::string join(const std::vector<std::string> &args)
+// The command line of args, in an exact block of its own.
+std::string command_line(const std::vector<std::string> &args)
 {
-    std::string line;
-    for (size_t i = 0; i < args.size(); i++)
-        line += (i ? " " : "") + args[i];
-    return line;
+    std::vector<std::string> storage = args;
+    std::vector<char *> argv;
+    for (std::string &s : storage)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    char *line = sk_command_line(argv.data());
+    if (!line) {
+        ADD_FAILURE() << "out of memory";
+        return "";
+    }
+    expect_block_size(line, strlen(line) + 1);
+    std::string out = line;
+    free(line);
+    EXPECT_EQ(storage, args) << "input changed";
+    return out;
 }
 
 TEST(QuoteSpawnArgs, QuotesEachStringByItsBytes)
@@ -111,6 +128,14 @@ TEST(QuoteSpawnArgs, KeepsTheVectorsOrderAndLength)
     EXPECT_EQ(kept, (std::vector<bool>{false, true, false, false}));
 }
 
+TEST(CommandLine, JoinsTheQuotedSlotsWithSingleSpaces)
+{
+    EXPECT_EQ(command_line({}), "");
+    EXPECT_EQ(command_line({""}), "\"\"");
+    EXPECT_EQ(command_line({"C:/w s/.libs/p.exe", "a", "", "b c", "x\\\"y"}),
+              "\"C:/w s/.libs/p.exe\" a \"\" \"b c\" x\\\\\\\"y");
+}
+
 TEST(WinCmdline, SplitsTheDocumentedExamples)
 {
     struct row {
@@ -137,7 +162,7 @@ TEST(WinCmdline, SplitsTheDocumentedExamples)
     }
 }
 
-TEST(QuoteSpawnArgs, RandomVectorsSurviveTheCommandLineSplitting)
+TEST(CommandLine, RandomVectorsSurviveTheCommandLineSplitting)
 {
     std::mt19937 rng(20240611u);
     auto pick = [&](unsigned n) { return unsigned(rng() % n); };
@@ -149,7 +174,7 @@ TEST(QuoteSpawnArgs, RandomVectorsSurviveTheCommandLineSplitting)
             for (char &c : a)
                 c = pick(4) ? alphabet[pick(sizeof alphabet - 1)] : char(1 + pick(255));
         }
-        std::string line = join(quote(args));
+        std::string line = command_line(args);
         win_split_result back = win_split_args(line);
         ASSERT_EQ(back.args, args) << "round " << round << ", line [" << line << "]";
         // Right by one runtime's reading only is not right: a doubled quote

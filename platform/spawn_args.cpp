@@ -1,7 +1,6 @@
-#include "launcher.h"
+#include "spawn_args.h"
 
-#include "support/support.h"
-
+#include <stdlib.h>
 #include <string.h>
 
 // Bytes that the command-line splitting treats specially: the double quote,
@@ -59,20 +58,27 @@ static size_t quote_one(const char *s, int quoted, char *out)
     return len;
 }
 
+// Frees the copies among the first n slots of quoted, and quoted itself.
+static void free_quoted(char **quoted, char *const *argv, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (quoted[i] != argv[i])
+            free(quoted[i]);
+    free(quoted);
+}
+
 char **quote_spawn_args(char *const *argv)
 {
     size_t n = 0;
     while (argv[n])
         n++;
-    char **out = (char **)must_alloc((n + 1) * sizeof(char *));
+    char **out = (char **)malloc((n + 1) * sizeof(char *));
+    if (!out)
+        return NULL;
     for (size_t i = 0; i < n; i++) {
         char *s = argv[i];
-        if (!s[0]) {
-            out[i] = must_strdup("\"\"");
-            continue;
-        }
-        int special = 0;
-        int quoted = 0;
+        int special = !s[0]; // an empty string needs its quotes to exist
+        int quoted = !s[0];
         for (const char *p = s; *p; p++) {
             special |= is_special((unsigned char)*p);
             quoted |= needs_quotes((unsigned char)*p);
@@ -82,10 +88,40 @@ char **quote_spawn_args(char *const *argv)
             continue;
         }
         size_t len = quote_one(s, quoted, NULL);
-        out[i] = (char *)must_alloc(len + 1);
+        out[i] = (char *)malloc(len + 1);
+        if (!out[i]) {
+            free_quoted(out, argv, i);
+            return NULL;
+        }
         quote_one(s, quoted, out[i]);
         out[i][len] = '\0';
     }
     out[n] = NULL;
     return out;
+}
+
+char *sk_command_line(char *const *argv)
+{
+    char **quoted = quote_spawn_args(argv);
+    if (!quoted)
+        return NULL;
+    // Each slot, a space between two, the NUL: counted exactly.
+    size_t n = 0;
+    size_t len = 1;
+    for (; quoted[n]; n++)
+        len += strlen(quoted[n]) + (n ? 1 : 0);
+    char *line = (char *)malloc(len);
+    if (line) {
+        size_t at = 0;
+        for (size_t i = 0; i < n; i++) {
+            size_t k = strlen(quoted[i]);
+            if (at)
+                line[at++] = ' ';
+            memcpy(line + at, quoted[i], k);
+            at += k;
+        }
+        line[at] = '\0';
+    }
+    free_quoted(quoted, argv, n);
+    return line;
 }
