@@ -70,7 +70,6 @@ int sk_main(int argc, char **argv)
 {
     sk_load_record();
     const char *tag = sk_config.source_tag;
-    sk_source_tag = tag;
 
     // An empty vector names nothing to look for.
     if (argc < 1 || !argv[0])

@@ -27,7 +27,8 @@ const char sk_exe_marker[] = "%%%MAGIC EXE variable%%%";
 // The tag of the diagnostics that come before the record gives the real one.
 static const char early_tag[] = "./.libs/sk-template";
 
-launch_config sk_config;
+// Empty until the record is read: a diagnostic before then has no tag.
+launch_config sk_config = {"", "", "", "", "", "", ""};
 
 void sk_load_record(void)
 {

@@ -2,6 +2,7 @@
 #undef NDEBUG
 #include "support.h"
 
+#include "launcher/launch_config.h"
 #include "platform/platform.h"
 
 #include <assert.h>
@@ -12,7 +13,6 @@
 
 const char *program_name = "stagekit-wrapper";
 int debug_enabled = 0;
-const char *sk_source_tag = "";
 
 // The platform writes the text, so that a console shows what a pipe carries.
 static void diag(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -48,7 +48,7 @@ void fatal_exit(const char *tag, int line, const char *fmt, ...)
 
 void sk_memory_exhausted(void)
 {
-    fatal_exit(sk_source_tag, __LINE__, "memory exhausted");
+    fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
 }
 
 const char *display_str(const char *s)
@@ -67,7 +67,7 @@ void *must_alloc(size_t size)
 {
     void *p = malloc(size);
     if (!p)
-        fatal_exit(sk_source_tag, __LINE__, "memory exhausted");
+        fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
     return p;
 }
 

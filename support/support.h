@@ -10,10 +10,9 @@
 extern const char *program_name;
 // Set by "--sk-debug"; debug_note writes only while it is non-zero.
 extern int debug_enabled;
-// The tag that every diagnostic of the launcher carries after its name;
-// main sets it once, from the launcher's data, before anything can fail.
-extern const char *sk_source_tag;
 
+// The tag is the launcher's source_tag (launch_config.h), which every
+// diagnostic carries after program_name.
 // Writes "program_name:tag:line: " and the formatted message to standard
 // error, only while debug_enabled is set. The format brings its own line end.
 void debug_note(const char *tag, int line, const char *fmt, ...)

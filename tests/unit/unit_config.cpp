@@ -1,7 +1,6 @@
 // The launch_config that the core routines read (their diagnostics carry
 // its source_tag); the suite plays the part of a launcher named "unit".
 #include "launcher/launch_config.h"
-#include "support/support.h"
 
 launch_config sk_config = {
     "unit.exe",
@@ -12,6 +11,3 @@ launch_config sk_config = {
     "./.libs/sk-unit",
     "#!/bin/sh\n",
 };
-
-// The tag that main would set from the data above.
-static const int tag_set = (sk_source_tag = "./.libs/sk-unit", 0);

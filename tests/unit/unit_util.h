@@ -48,7 +48,7 @@ template <class F> std::string stderr_of(F f)
 // "program_name:source_tag:<line>: " and that no line is left open.
 inline std::vector<std::string> debug_messages(const std::string &trace)
 {
-    const std::string head = std::string(program_name) + ":" + sk_source_tag + ":";
+    const std::string head = std::string(program_name) + ":" + sk_config.source_tag + ":";
     std::vector<std::string> messages;
     size_t pos = 0;
     while (pos < trace.size()) {
