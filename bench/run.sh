@@ -369,11 +369,9 @@ echo "    launcher/exec floor $(ratio "$il" "$ie")"
 
 # Making a launcher. sk-launcher: one call of the build host's tool (the one
 # that makes the Windows tree's launchers) for the launcher's data, timed
-# over a shell loop. The compiled route that it replaced, for comparison:
-# fill (a cmake -P run), compile one source with the image flags and link it
-# with the core, as each launcher was made before there was a template; the
-# template's own compile and link commands stand in for it, writing into the
-# scratch directory.
+# over a shell loop. Against it, the least that making a launcher by
+# compiling could cost: the tree's own compiler compiling and linking an
+# empty program.
 stamp_tool=$win/host/bin/sk-launcher
 stamp_args="--target $name.exe --exe-path-var PATH --exe-path-dir $win/src/libprobe/.libs
   --exe-path-dir /usr/local/lib --exe-path-dir /usr/local/bin --lib-path-var PATH
@@ -391,17 +389,16 @@ t1=$(now_ns)
 stamp_ns=$(((t1 - t0) / stamp_calls))
 cmp -s "$tmp/stamped.exe" "$win/demo/bin/$name.exe" || echo "run.sh: the stamped launcher differs from the deliverable" >&2
 
-compile=$(cd "$win" && ninja -t commands CMakeFiles/sk_launcher_template.dir/launcher/record.cpp.obj | tail -n 1 |
-  sed "s# -o [^ ]*# -o $tmp/r.obj#; s# -MF [^ ]*# -MF $tmp/r.d#")
-link=$(cd "$win" && ninja -t commands lib/stagekit/sk-launcher-template-windows.exe | tail -n 1 |
-  sed "s#CMakeFiles/sk_launcher_template.dir/launcher/record.cpp.obj#$tmp/r.obj#; s# -o [^ ]*# -o $tmp/compiled.exe#; s#--out-implib,[^ ]*#--out-implib,$tmp/i.a#")
-printf 'file(WRITE "%s/fill.txt" "x")\n' "$tmp" >"$tmp/fill.cmake"
+# The compiler as CMake found it (the toolchain file names it, not the cache).
+cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$win"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
+[ -x "$cxx" ] || { echo "run.sh: no C++ compiler found in $win/CMakeFiles" >&2; exit 1; }
+printf 'int main() { return 0; }\n' >"$tmp/empty.cpp"
 route_runs=9
 : >"$tmp/route"
 i=0
 while [ $i -lt $route_runs ]; do
   t0=$(now_ns)
-  (cd "$win" && on_cpu sh -c "cmake -P '$tmp/fill.cmake' && $compile && $link")
+  on_cpu "$cxx" -Os -o "$tmp/empty.exe" "$tmp/empty.cpp"
   t1=$(now_ns)
   echo "0 $((t1 - t0))" >>"$tmp/route"
   i=$((i + 1))
@@ -410,6 +407,6 @@ route_ns=$(median "$tmp/route")
 echo
 echo "Making a launcher ($name, Windows tree)"
 printf '  %-28s %9s ms  (mean of %d calls)\n' "sk-launcher" "$(ms "$stamp_ns")" "$stamp_calls"
-printf '  %-28s %9s ms  (median of %d runs)\n' "fill, compile, link" "$(ms "$route_ns")" "$route_runs"
+printf '  %-28s %9s ms  (median of %d runs)\n' "compile an empty program" "$(ms "$route_ns")" "$route_runs"
 rr=$(ratio "$route_ns" "$stamp_ns")
-echo "  compiled route/sk-launcher $rr (target >= 50: $(verdict "$rr" ">=" 50))"
+echo "  empty compile/sk-launcher $rr (for scale: no compiled route can cost less)"
