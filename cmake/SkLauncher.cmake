@@ -79,6 +79,7 @@ target_include_directories(sk_platform_pure PUBLIC "${SK_SOURCE_DIR}")
 
 add_library(sk_core STATIC
     "${SK_SOURCE_DIR}/support/support.cpp"
+    "${SK_SOURCE_DIR}/support/path.cpp"
     "${SK_SOURCE_DIR}/locate/locate.cpp"
     "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
     ${SK_PLATFORM_SOURCE})

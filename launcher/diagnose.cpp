@@ -7,6 +7,7 @@
 #include "pe_read.h"
 
 #include "platform/platform.h"
+#include "support/path.h"
 #include "support/support.h"
 
 #include <stdarg.h>
@@ -112,7 +113,7 @@ static char *dup_n(const char *s, size_t n)
 static char *join(const char *dir, const char *name)
 {
     size_t d = strlen(dir), n = strlen(name);
-    int sep = d && dir[d - 1] != '\\' && dir[d - 1] != '/';
+    int sep = d && !sk_is_sep(dir[d - 1], sk_dos_paths);
     char *p = (char *)malloc(d + sep + n + 1);
     if (p) {
         memcpy(p, dir, d);
@@ -283,9 +284,7 @@ void sk_explain_status(const char *tag, const char *program, unsigned status)
     char *own = dup_n(program, strlen(program));
     if (!own)
         return;
-    for (char *p = own; *p; p++)
-        if (*p == '/')
-            *p = '\\';
+    sk_native_slashes(own);
     char *base = (char *)path_base(own);
     char *exe = dup_n(program, strlen(program));
     if (base > own)

@@ -7,6 +7,7 @@
 
 #include "locate/locate.h"
 #include "platform/platform.h"
+#include "support/path.h"
 #include "support/support.h"
 
 #include <errno.h>
@@ -15,27 +16,6 @@
 #include <string.h>
 
 static const char sk_prefix[] = "--sk-";
-
-// Turns every backslash into a slash, in place, where a backslash is a
-// separator at all.
-static void forward_slashes(char *s)
-{
-    if (!sk_dos_paths)
-        return;
-    for (; *s; s++)
-        if (*s == '\\')
-            *s = '/';
-}
-
-// name as a program's file is named on this platform, as a new string: on
-// Windows with ".exe" added unless it ends in it (in any case when any_case
-// is set, else exactly); a POSIX name as it is.
-static char *exe_name(const char *name, int any_case)
-{
-    size_t n = strlen(name);
-    int has = any_case ? sk_ends_in_exe(name) : n >= 4 && sk_streq(name + n - 4, ".exe");
-    return sk_dos_paths && !has ? sk_concat(name, ".exe", 1) : must_strdup(name);
-}
 
 // The launcher's own file: what the search found, unless the system names
 // the running image and that is another file, or the search found nothing.
@@ -119,11 +99,11 @@ int sk_main(int argc, char **argv)
     // compares, N's as its bytes have always been taken (a launcher called
     // X.EXE gives its program the argv[0] X.EXE.exe); POSIX names stand.
     const char *base = path_base(path);
-    char *own = exe_name(base, 0);
+    char *own = sk_program_file(base, 0);
     char *dir = path;
     dir[base - path] = '\0';
 
-    char *target = exe_name(path_base(sk_config.target_program), 1);
+    char *target = sk_program_file(path_base(sk_config.target_program), 1);
     debug_note(tag, __LINE__, "(main) stagekit target name: %s\n", target);
 
     // The program's argv[0] is D/.libs/N, the program itself D/.libs/T.
@@ -132,8 +112,8 @@ int sk_main(int argc, char **argv)
     char *sk_argv_zero = sk_concat(libs_dir, target, 1);
     free(libs_dir);
 
-    forward_slashes(newargz[0]);
-    forward_slashes(sk_argv_zero);
+    sk_forward_slashes(newargz[0]);
+    sk_forward_slashes(sk_argv_zero);
 
     free(target);
     free(own);

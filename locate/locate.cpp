@@ -2,6 +2,7 @@
 
 #include "launcher/launch_config.h"
 #include "platform/platform.h"
+#include "support/path.h"
 #include "support/support.h"
 
 #include <errno.h>
@@ -189,17 +190,14 @@ const char *sk_resolve_dirs(const char *value, const char *dir)
         char *cwd = current_dir(__LINE__);
         size_t clen = strlen(cwd);
         // A root ("/", "C:\\") already ends in its separator.
-        int sep = clen > 0 && (cwd[clen - 1] == '/' || (sk_dos_paths && cwd[clen - 1] == '\\'));
+        int sep = clen > 0 && sk_is_sep(cwd[clen - 1], sk_dos_paths);
         base = sk_concat(cwd, sep ? "" : "/", 1);
         free(cwd);
         char *joined = sk_concat(base, dir, 1);
         free(base);
         base = joined;
     }
-    if (sk_dos_paths)
-        for (char *s = base; *s; s++)
-            if (*s == '/')
-                *s = '\\';
+    sk_native_slashes(base);
     size_t blen = strlen(base);
     char *out = (char *)must_alloc(strlen(value) + relative * blen + 1);
     char *o = out;

@@ -2,22 +2,23 @@
 // the file system, so the result depends on the arguments alone.
 #include "stamp.h"
 
+#include "support/path.h"
+
 namespace sk_stamp {
 
 namespace {
 
+// The host's paths follow its own rules; the Windows forms, written on any
+// host, the DOS rules.
+#ifdef _WIN32
+const int host_dos = 1;
+#else
+const int host_dos = 0;
+#endif
+
 bool is_sep(char c)
 {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
-bool is_letter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return sk_is_sep(c, host_dos);
 }
 
 char upper(char c)
@@ -31,15 +32,13 @@ void split_path(const std::string &path, std::string &root, std::vector<std::str
 {
     size_t at = 0;
     root.clear();
-#ifdef _WIN32
-    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+    if (sk_has_drive(path.c_str(), host_dos)) {
         root = std::string(1, upper(path[0])) + ":";
         at = 2;
-    } else if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
+    } else if (host_dos && path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
         root = "/";
         at = 1;
     }
-#endif
     if (at < path.size() && is_sep(path[at]))
         root += "/";
     parts.clear();
@@ -134,12 +133,11 @@ bool windows_dir(const std::string &dir, windows_form form, std::string &out, st
         return false;
     }
     if (form == windows_form::given) {
-        bool drive = dir.size() >= 3 && is_letter(dir[0]) && dir[1] == ':' &&
-                     (dir[2] == '\\' || dir[2] == '/');
+        bool drive = sk_has_drive(dir.c_str(), 1) && sk_is_sep(dir[2], 1);
         bool unc = dir.size() >= 3 && dir[0] == '\\' && dir[1] == '\\' && dir[2] != '\\';
         // A rooted directory without a drive, or a drive without a root,
         // depends on the current drive or directory: neither form is ours.
-        bool rooted = dir[0] == '\\' || dir[0] == '/' || (dir.size() >= 2 && is_letter(dir[0]) && dir[1] == ':');
+        bool rooted = sk_absolute_by(dir.c_str(), 1);
         if (!drive && !unc && rooted) {
             why = "is not an absolute Windows directory";
             return false;
@@ -158,7 +156,7 @@ bool windows_dir(const std::string &dir, windows_form form, std::string &out, st
         out = "Z:";
     } else {
         // "/c" or "/c/...": the first component is the drive letter.
-        if (dir.size() < 2 || !is_letter(dir[1]) || (dir.size() > 2 && dir[2] != '/')) {
+        if (dir.size() < 2 || !sk_is_letter((unsigned char)dir[1]) || (dir.size() > 2 && dir[2] != '/')) {
             why = "has no drive letter component (/c/...) for the msys form";
             return false;
         }
@@ -174,7 +172,7 @@ std::string posix_of_windows(const std::string &dir)
 {
     std::string out;
     size_t at = 0;
-    if (dir.size() >= 2 && is_letter(dir[0]) && dir[1] == ':') {
+    if (sk_has_drive(dir.c_str(), 1)) {
         out = "/";
         out += (char)(dir[0] | 0x20);
         at = 2;
@@ -186,11 +184,9 @@ std::string posix_of_windows(const std::string &dir)
 
 bool host_absolute(const std::string &path)
 {
-#ifdef _WIN32
-    if (path.size() >= 3 && is_letter(path[0]) && path[1] == ':' && is_sep(path[2]))
-        return true;
-#endif
-    return !path.empty() && is_sep(path[0]);
+    // A drive without a root depends on the drive's current directory.
+    const char *p = path.c_str();
+    return is_sep(p[0]) || (sk_has_drive(p, host_dos) && is_sep(p[2]));
 }
 
 std::string normalise(const std::string &path)

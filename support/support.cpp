@@ -81,17 +81,6 @@ char *must_strdup(const char *s)
     return copy;
 }
 
-const char *path_base(const char *path)
-{
-    const char *start = path;
-    if (sk_dos_paths && sk_is_letter((unsigned char)path[0]) && path[1] == ':')
-        start += 2;
-    for (const char *p = start; *p; p++)
-        if (*p == '/' || (sk_dos_paths && *p == '\\'))
-            start = p + 1;
-    return start;
-}
-
 void drop_suffix(char *str, const char *pat)
 {
     assert(str != NULL);
@@ -120,22 +109,4 @@ char *sk_concat(const char *base, const char *added, int to_end)
     }
     out[nb + na] = '\0';
     return out;
-}
-
-int sk_is_absolute(const char *path)
-{
-    if (path[0] == '/')
-        return 1;
-    return sk_dos_paths &&
-           ((sk_is_letter((unsigned char)path[0]) && path[1] == ':') || path[0] == '\\');
-}
-
-int sk_ends_in_exe(const char *name)
-{
-    size_t n = strlen(name);
-    if (n < 4)
-        return 0;
-    const char *s = name + n - 4;
-    // Setting bit 5 folds exactly the upper-case letter onto the lower.
-    return s[0] == '.' && (s[1] | 0x20) == 'e' && (s[2] | 0x20) == 'x' && (s[3] | 0x20) == 'e';
 }

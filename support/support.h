@@ -1,5 +1,5 @@
-// Diagnostics, display substitutes, allocation, and the routines over names
-// and paths that the rest of the launcher stands on.
+// Diagnostics, display substitutes, allocation, and the string routines
+// that the rest of the launcher stands on (the path rules: path.h).
 #ifndef SK_SUPPORT_H
 #define SK_SUPPORT_H
 
@@ -71,11 +71,6 @@ void *must_alloc(size_t size);
 // A new copy of s, or null for null.
 char *must_strdup(const char *s);
 
-// The position inside path where its last component begins: after the last
-// '/' and, where paths follow the DOS rules, after an optional drive prefix
-// ("C:") and the last '\'. No copy.
-const char *path_base(const char *path);
-
 // Cuts str in place just before pat when str ends with it (bytes compared
 // exactly); otherwise leaves it alone. Neither may be null (asserted).
 void drop_suffix(char *str, const char *pat);
@@ -83,13 +78,5 @@ void drop_suffix(char *str, const char *pat);
 // A new string: base then added when to_end is non-zero, added then base when
 // it is 0; a copy of added alone when base is null or empty.
 char *sk_concat(const char *base, const char *added, int to_end);
-
-// 1 when path is absolute: it begins with '/', or, where paths follow the
-// DOS rules, with '\' or a drive prefix.
-int sk_is_absolute(const char *path);
-
-// 1 when name ends in ".exe" in any case, as the Windows file system
-// compares names.
-int sk_ends_in_exe(const char *name);
 
 #endif

@@ -5,6 +5,7 @@
 #include "win_split.h"
 
 #include "platform/spawn_args.h"
+#include "support/path.h"
 #include "support/support.h"
 
 #include <stdlib.h>

@@ -1,5 +1,4 @@
-// Diagnostics, display substitutes, allocation and the path and string
-// routines.
+// Diagnostics, display substitutes, allocation and the string routines.
 #include "unit_util.h"
 
 #include <signal.h>
@@ -12,46 +11,6 @@ namespace {
 
 // Read before any test changes it.
 const char *const initial_program_name = program_name;
-
-TEST(PathBase, PointsAtTheLastComponent)
-{
-    struct row {
-        const char *path, *base;
-    } rows[] = {
-        {"tool.exe", "tool.exe"},          // no separator: the whole path
-        {"dir/", ""},                      // trailing separator
-        {"a/b/c", "c"},
-        {"/tool", "tool"},
-        {"ab:c", "ab:c"},                  // a colon elsewhere is ordinary
-        {"", ""},
-#ifdef _WIN32
-        {"C:tool.exe", "tool.exe"},        // drive prefix without a separator
-        {"C:\\work\\tool.exe", "tool.exe"},
-        {"a/b\\c", "c"},                   // both separators count alike
-        {"dir\\", ""},
-        {"C:", ""},                        // a drive prefix alone
-        {"z:x", "x"},                      // lower-case drive letter
-        {"1:tool", "1:tool"},              // a digit is no drive letter
-        {"dir/C:x", "C:x"},                // a drive prefix only counts first
-#else
-        // POSIX: '\' and a drive prefix are ordinary bytes of a name.
-        {"C:tool.exe", "C:tool.exe"},
-        {"C:\\work\\tool.exe", "C:\\work\\tool.exe"},
-        {"a/b\\c", "b\\c"},
-        {"dir\\", "dir\\"},
-        {"C:", "C:"},
-        {"z:x", "z:x"},
-        {"dir/C:x", "C:x"},
-        {"/a\\b/C:tool", "C:tool"},
-#endif
-    };
-    for (const row &r : rows) {
-        SCOPED_TRACE(r.path);
-        const char *got = path_base(r.path);
-        EXPECT_STREQ(got, r.base);
-        EXPECT_EQ(got, r.path + strlen(r.path) - strlen(r.base)) << "not a position inside the path";
-    }
-}
 
 TEST(DropSuffix, CutsAnExactSuffixInPlace)
 {
@@ -97,23 +56,6 @@ public:
 private:
     const char *named_, *unnamed_;
 };
-
-TEST(EndsInExe, TheSuffixInAnyCaseAlone)
-{
-    const struct {
-        const char *name;
-        int expected;
-    } rows[] = {
-        {"a.exe", 1}, {"a.EXE", 1}, {"a.ExE", 1}, {".exe", 1}, {"dir.exe/a.exe", 1},
-        {"exe", 0},   {"a.ex", 0},  {"", 0},      {"a.exe.txt", 0}, {"a_exe", 0},
-        {"a.exf", 0}, {"a.eye", 0},
-        {"a.\xc5XE", 0}, // a byte beyond ASCII folds onto no letter
-    };
-    for (const auto &r : rows) {
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(sk_ends_in_exe(r.name), r.expected);
-    }
-}
 
 TEST(DropSuffixDeathTest, NullArgumentAbortsNamingTheCondition)
 {

@@ -1,0 +1,51 @@
+#include "path.h"
+
+#include "platform/platform.h"
+
+#include <string.h>
+
+const char *path_base(const char *path)
+{
+    return sk_base_by(path, sk_dos_paths);
+}
+
+int sk_is_absolute(const char *path)
+{
+    return sk_absolute_by(path, sk_dos_paths);
+}
+
+static void replace_byte(char *s, char from, char to)
+{
+    for (; *s; s++)
+        if (*s == from)
+            *s = to;
+}
+
+void sk_forward_slashes(char *s)
+{
+    if (sk_dos_paths)
+        replace_byte(s, '\\', '/');
+}
+
+void sk_native_slashes(char *s)
+{
+    if (sk_dos_paths)
+        replace_byte(s, '/', '\\');
+}
+
+int sk_ends_in_exe(const char *name)
+{
+    size_t n = strlen(name);
+    if (n < 4)
+        return 0;
+    const char *s = name + n - 4;
+    // Setting bit 5 folds exactly the upper-case letter onto the lower.
+    return s[0] == '.' && (s[1] | 0x20) == 'e' && (s[2] | 0x20) == 'x' && (s[3] | 0x20) == 'e';
+}
+
+char *sk_program_file(const char *name, int any_case)
+{
+    size_t n = strlen(name);
+    int has = any_case ? sk_ends_in_exe(name) : n >= 4 && sk_streq(name + n - 4, ".exe");
+    return sk_dos_paths && !has ? sk_concat(name, ".exe", 1) : must_strdup(name);
+}
