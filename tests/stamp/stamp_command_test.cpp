@@ -83,6 +83,10 @@ std::vector<std::string> entries(const std::string &dir)
     return names;
 }
 
+// Little-endian fields, read and written by the test's own code rather than
+// stamp/image.cpp's: the rows find and damage the fields that the tool must
+// read, so with the tool's readers a fault in them (a byte order, a width)
+// would move the patches and the reads alike, and every row would agree.
 uint64_t get(const std::string &b, size_t at, int bytes)
 {
     uint64_t v = 0;
