@@ -78,11 +78,11 @@ TEST_P(LauncherAndScript, AgreeForEveryLauncher)
         copied c = copy_launcher(work, l);
         for (const auto &in : inputs) {
             SCOPED_TRACE(std::string(l.name) + ", " + in.what);
-            env_map env = base_env();
+            std::vector<std::string> env = base_env();
             for (const auto &kv : in.env)
-                env[kv.first] = kv.second;
+                env_set(env, kv.first, kv.second);
             for (const auto &name : in.unset)
-                env.erase(name);
+                env_unset(env, name);
             std::vector<std::string> largv = {c.launcher}, sargv = {c.script};
             largv.insert(largv.end(), in.args.begin(), in.args.end());
             sargv.insert(sargv.end(), in.args.begin(), in.args.end());
@@ -119,8 +119,8 @@ TEST_P(LauncherAndScript, DirectoriesOfAnyPath)
                                       "--script", script, "-o", launcher},
                                      base_env());
             ASSERT_EQ(s.status, 0) << s.err;
-            env_map env = base_env();
-            env.erase("LD_LIBRARY_PATH");
+            std::vector<std::string> env = base_env();
+            env_unset(env, "LD_LIBRARY_PATH");
             const std::string want_path = std::string(lib_var) == "PATH"
                                               ? std::string(d) + "/lib:" + d + "/bin:/usr/bin:/bin"
                                               : std::string(d) + "/bin:/usr/bin:/bin";

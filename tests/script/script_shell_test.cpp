@@ -152,16 +152,16 @@ protected:
             installed_script(l);
     }
 
-    child_result run(const std::vector<std::string> &args, const env_map &env = base_env(),
-                   const std::string &cwd = "")
+    child_result run(const std::vector<std::string> &args,
+                     const std::vector<std::string> &env = base_env(), const std::string &cwd = "")
     {
         return run_argv(shell_argv(GetParam(), args), env, cwd);
     }
 
     bool has_printf_builtin()
     {
-        env_map env = base_env();
-        env["PATH"] = "";
+        std::vector<std::string> env = base_env();
+        env_set(env, "PATH", "");
         child_result r = run({"-c", "printf x"}, env);
         return r.status == 0 && r.out == "x";
     }
@@ -302,8 +302,8 @@ TEST_P(ScriptUnderShell, ProgramStatusIsPassedOn)
     for (const auto &l : sk_launchers) {
         for (const char *status : {"0", "1", "3", "42", "255"}) {
             SCOPED_TRACE(std::string(l.name) + ": PROBE_EXIT=" + status);
-            env_map env = base_env();
-            env["PROBE_EXIT"] = status;
+            std::vector<std::string> env = base_env();
+            env_set(env, "PROBE_EXIT", status);
             child_result r = run({script_in_dir(l), "a"}, env);
             EXPECT_EQ(r.status, atoi(status)) << r.err;
             EXPECT_NE(r.out.find("\nend\n"), std::string::npos);
@@ -402,7 +402,7 @@ TEST_P(ScriptUnderShell, PathAfterTheBlock)
             SCOPED_TRACE(std::string(l.name) + ": PATH " + c.what);
             if (c.needs_printf_builtin && !printf_builtin)
                 continue;
-            env_map env = base_env();
+            std::vector<std::string> env = base_env();
             std::optional<std::string> want;
             // A default of the shell's own stands where the old value was.
             auto after_default = [&](const std::string &value, const std::optional<std::string> &passed) {
@@ -410,23 +410,23 @@ TEST_P(ScriptUnderShell, PathAfterTheBlock)
             };
             switch (c.old) {
             case ordinary:
-                env["PATH"] = "/usr/bin:/bin";
+                env_set(env, "PATH", "/usr/bin:/bin");
                 want = row.ordinary;
                 break;
             case one_colon:
-                env["PATH"] = "/usr/bin:/bin:";
+                env_set(env, "PATH", "/usr/bin:/bin:");
                 want = row.one_colon;
                 break;
             case colons:
-                env["PATH"] = "/usr/bin:/bin:::";
+                env_set(env, "PATH", "/usr/bin:/bin:::");
                 want = row.colons;
                 break;
             case unset:
-                env.erase("PATH");
+                env_unset(env, "PATH");
                 want = after_default(shell.unset_default, shell.unset_passed);
                 break;
             case empty:
-                env["PATH"] = "";
+                env_set(env, "PATH", "");
                 want = *shell.empty_becomes ? after_default(shell.empty_becomes, std::string(shell.empty_becomes))
                                             : std::optional<std::string>(row.empty);
                 break;
@@ -466,7 +466,7 @@ TEST_P(ScriptUnderShell, FindsTheProgramFromWhereverItStarts)
             const char *what;
             std::string start, cwd;
             bool exact;  // argv[0] spelt as the canonical path
-            env_map extra;
+            std::vector<std::pair<std::string, std::string>> extra;
         };
         const std::vector<where_case> cases = {
             {"the build directory, absolute", in_dir, "", true, {}},
@@ -490,9 +490,9 @@ TEST_P(ScriptUnderShell, FindsTheProgramFromWhereverItStarts)
         };
         for (const auto &c : cases) {
             SCOPED_TRACE(name + ": " + c.what);
-            env_map env = base_env();
+            std::vector<std::string> env = base_env();
             for (const auto &kv : c.extra)
-                env[kv.first] = kv.second;
+                env_set(env, kv.first, kv.second);
             child_result r = run({c.start, "a b", ""}, env, c.cwd);
             expect_program(r, l, {"a b", ""}, nullptr, c.exact);
             EXPECT_EQ(r.err, "");
@@ -556,7 +556,7 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
             const char *what;
             std::vector<std::string> assignments;
             std::vector<std::string> args;  // the harness's own arguments
-            env_map extra;
+            std::vector<std::pair<std::string, std::string>> extra;
             int status;
             std::string out, err;
         };
@@ -587,9 +587,9 @@ TEST_P(ScriptUnderShell, InstallAndExecuteModes)
         };
         for (const auto &c : cases) {
             SCOPED_TRACE(name + ": " + c.what);
-            env_map env = base_env();
+            std::vector<std::string> env = base_env();
             for (const auto &kv : c.extra)
-                env[kv.first] = kv.second;
+                env_set(env, kv.first, kv.second);
             std::vector<std::string> args{"-c", harness(c.assignments, in_dir), "harness"};
             args.insert(args.end(), c.args.begin(), c.args.end());
             child_result r = run(args, env);

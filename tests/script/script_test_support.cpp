@@ -4,28 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <mutex>
-
-child_result run_argv(const std::vector<std::string> &argv, const env_map &env,
-                      const std::string &cwd, int timeout_ms)
-{
-    sk_test::child_request req;
-    req.program = argv.at(0);
-    req.argv = argv;
-    for (const auto &kv : env)
-        req.env.push_back(kv.first + "=" + kv.second);
-    req.cwd = cwd;
-    req.timeout_ms = timeout_ms;
-    return sk_test::run_child(req);
-}
 
 void PrintTo(const shell_info &shell, std::ostream *os)
 {
@@ -41,81 +24,24 @@ std::vector<std::string> shell_argv(const shell_info &shell, const std::vector<s
     return v;
 }
 
-env_map base_env()
+std::vector<std::string> base_env()
 {
     // HOME points at a directory without start-up files, so no user's zsh
     // or ksh setup takes part.
     static const std::string home = std::string(sk_work_dir) + "/home";
     std::filesystem::create_directories(home);
-    env_map env = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"LC_ALL", "C"}};
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home, "LC_ALL=C"};
     // In the sanitizer tree a launcher's report must reach the log files
     // that test.sh names there, whatever the child's status tells its test.
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char *value = getenv(name))
-            env[name] = value;
+            env_set(env, name, value);
     return env;
-}
-
-std::vector<std::string> split_lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
-    return lines;
-}
-
-void write_file(const std::string &path, const std::string &text, int mode)
-{
-    // Written beside the target and renamed over it, so a parallel reader
-    // sees the old file or the new one, never a part.
-    std::filesystem::create_directories(dir_of(path));
-    std::string tmp = path + ".tmp." + std::to_string(getpid());
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o << text;
-    }
-    chmod(tmp.c_str(), (mode_t)mode);
-    if (rename(tmp.c_str(), path.c_str()) != 0)
-        ADD_FAILURE() << "cannot write " << path << ": " << strerror(errno);
-}
-
-std::string dir_of(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool is_regular_file(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_directory(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string fresh_work_dir()
 {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
-    std::string dir = std::string(sk_work_dir) + "/" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return sk_test::fresh_test_dir(sk_work_dir);
 }
 
 const launcher_info &find_launcher(const std::string &name)

@@ -1,12 +1,15 @@
-// Helpers of the script suite: the launchers and shells under test, and
-// the shared start-up driver and report parser in the suite's terms.
+// Helpers of the script suite: the launchers and shells under test, the
+// suite's own environment and directories, and the helpers every suite
+// shares (tests/common) in the suite's terms.
 #ifndef SK_SCRIPT_TEST_SUPPORT_H
 #define SK_SCRIPT_TEST_SUPPORT_H
 
-#include "launch_support.h"
+#include "probe_report.h"
 #include "run_child.h"
+#include "test_files.h"
+#include "test_host.h"
+#include "test_lines.h"
 
-#include <map>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -37,29 +40,23 @@ struct shell_info {
 void PrintTo(const shell_info &shell, std::ostream *os);
 
 using sk_test::child_result;
+using sk_test::dir_of;
+using sk_test::env_set;
+using sk_test::env_unset;
+using sk_test::is_directory;
+using sk_test::is_regular_file;
 using sk_test::probe_report;
 using sk_test::read_file;
-
-// Environment of a child: the entries given, nothing inherited.
-using env_map = std::map<std::string, std::string>;
-
-// Starts argv[0] with argv and env through the tests' start-up driver,
-// which kills it with all it started past timeout_ms, so a shell that
-// hangs fails its test instead of holding the run.
-child_result run_argv(const std::vector<std::string> &argv, const env_map &env,
-                      const std::string &cwd = "", int timeout_ms = 20000);
+using sk_test::run_argv;
+using sk_test::split_lines;
+using sk_test::write_file;
 
 // argv of "shell [applet] args...".
 std::vector<std::string> shell_argv(const shell_info &shell, const std::vector<std::string> &args);
 
-// The environment every child starts from.
-env_map base_env();
-
-std::vector<std::string> split_lines(const std::string &text);
-void write_file(const std::string &path, const std::string &text, int mode = 0644);
-std::string dir_of(const std::string &path);
-bool is_regular_file(const std::string &path);
-bool is_directory(const std::string &path);
+// The environment every child of the suite starts from, nothing inherited
+// but the sanitizers' options; changed with env_set() and env_unset().
+std::vector<std::string> base_env();
 
 // A fresh empty directory for the running test, under the suite's work dir.
 std::string fresh_work_dir();

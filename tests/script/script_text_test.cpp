@@ -282,8 +282,8 @@ TEST(ScriptText, LauncherPrependsTheDirectoriesOfItsText)
         if (auto alone = between(lines, "    PATH=\"", "${PATH:+:$PATH}\""))
             lib = shell_reads("\"" + *alone + "\"") + ":";
 
-        env_map env = base_env();
-        env["PATH"] = old;
+        std::vector<std::string> env = base_env();
+        env_set(env, "PATH", old);
         child_result r = run_argv({l.launcher, "x"}, env);
         ASSERT_EQ(r.status, 0) << r.err;
         probe_report p;

@@ -2,8 +2,11 @@
 // tree): every refusal of a table of bad inputs and of byte-patched copies of
 // the real template, launchers it stamps for a program of the tests' own run
 // for real, and launchers with a damaged record.
-#include "launch_support.h"
+#include "probe_report.h"
 #include "run_child.h"
+#include "test_files.h"
+#include "test_host.h"
+#include "test_lines.h"
 
 #include "launcher/record_format.h"
 
@@ -35,6 +38,12 @@ const bool windows = true;
 #else
 const bool windows = false;
 #endif
+
+// The suite's own scratch directory for the running test.
+std::string scratch_dir()
+{
+    return fresh_test_dir(host_path(SK_TEST_SCRATCH_DIR));
+}
 
 std::string tool()
 {
@@ -74,12 +83,10 @@ std::vector<std::string> entries(const std::string &dir)
     return names;
 }
 
-void write_file(const std::string &path, const std::string &data)
-{
-    std::ofstream f(fs_path(path), std::ios::binary);
-    ASSERT_TRUE(f.write(data.data(), (std::streamsize)data.size())) << path;
-}
-
+// Little-endian fields, read and written by the test's own code rather than
+// stamp/image.cpp's: the rows find and damage the fields that the tool must
+// read, so with the tool's readers a fault in them (a byte order, a width)
+// would move the patches and the reads alike, and every row would agree.
 uint64_t get(const std::string &b, size_t at, int bytes)
 {
     uint64_t v = 0;
@@ -540,7 +547,7 @@ TEST(StampCommand, ALauncherWithADamagedRecordEndsWithItsFatalLine)
         SCOPED_TRACE(r.note);
         std::string bytes = good;
         r.patch(bytes);
-        write_file(launcher, bytes);
+        write_file(launcher, bytes, 0755);
         child_result c = run_launcher(launcher, {"x"}, system_path());
         ASSERT_TRUE(c.started) << c.error;
         if (first) {
