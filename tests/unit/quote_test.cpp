@@ -32,16 +32,23 @@ std::string spell(const char *s)
     return out;
 }
 
+// A null-terminated vector over the strings of storage.
+std::vector<char *> argv_of(std::vector<std::string> &storage)
+{
+    std::vector<char *> argv;
+    for (std::string &s : storage)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Quotes args and checks the result vector's shape: one slot per string,
 // a final null, each slot the string itself or a new exact block. Returns
 // the quoted strings and frees what the call allocated.
 std::vector<std::string> quote(const std::vector<std::string> &args, std::vector<bool> *kept = nullptr)
 {
     std::vector<std::string> storage = args;
-    std::vector<char *> argv;
-    for (std::string &s : storage)
-        argv.push_back(&s[0]);
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argv_of(storage);
 
     char **out = quote_spawn_args(argv.data());
     std::vector<std::string> quoted;
@@ -70,10 +77,7 @@ std::vector<std::string> quote(const std::vector<std::string> &args, std::vector
 std::string command_line(const std::vector<std::string> &args)
 {
     std::vector<std::string> storage = args;
-    std::vector<char *> argv;
-    for (std::string &s : storage)
-        argv.push_back(&s[0]);
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argv_of(storage);
     char *line = sk_command_line(argv.data());
     if (!line) {
         ADD_FAILURE() << "out of memory";
