@@ -38,7 +38,10 @@ void sk_os_vdiag(const char *fmt, va_list ap)
     DWORD mode;
     if (h == INVALID_HANDLE_VALUE || h == NULL || !GetConsoleMode(h, &mode)) {
         // A file or a pipe gets the bytes, as every tool that reads it expects.
+        // msvcrt buffers stderr there: flushed at once, a launcher that is
+        // ended while its program runs leaves its trace behind.
         vfprintf(stderr, fmt, ap);
+        fflush(stderr);
         return;
     }
     // A console shows UTF-16; the narrow stream would pass the text through

@@ -82,7 +82,8 @@ TEST(Process, ExitCodesAcross32Bits)
 
 // A launcher terminated while its program runs (what a harness's timeout
 // does) takes the program along: it never gets to write its report file,
-// and its process is gone at once.
+// and its process is gone at once. The trace written so far is not lost
+// with it: that is when it is read.
 TEST(Process, TerminatedLauncherTakesItsProgram)
 {
     const std::string scratch = scratch_dir();
@@ -91,7 +92,7 @@ TEST(Process, TerminatedLauncherTakesItsProgram)
         SCOPED_TRACE(name);
         fs::remove(fs_path(ready));
         fs::remove(fs_path(report));
-        wide_request req = start_of(launcher_file(name));
+        wide_request req = start_of(launcher_file(name), {u"--sk-debug"});
         wide_env_set(req.env, u"PROBE_READY_FILE", u16(ready));
         wide_env_set(req.env, u"PROBE_REPORT_FILE", u16(report));
         wide_env_set(req.env, u"PROBE_SLEEP_MS", u"20000");
@@ -115,6 +116,8 @@ TEST(Process, TerminatedLauncherTakesItsProgram)
             CloseHandle(h);
         }
         EXPECT_FALSE(file_exists(report));
+        EXPECT_NE(r.err.find("(main) sk_argv_zero: "), std::string::npos)
+            << "the trace is lost:\n" << r.err;
     }
 }
 
