@@ -46,13 +46,14 @@ struct sk_run_notes {
 // Runs the program at path with the vector argv (null-terminated, argv[0]
 // the child's own name) and the process's environment.
 // Windows: builds the one command line from which the program's runtime
-// splits argv back unchanged (spawn_args.h), starts it in a job that dies with the launcher, leaves console
-// control events to it, waits, and stores its full 32-bit exit code in
-// *status; returns 0. A start that the system refuses for the moment is
-// tried again a few times (notes->retries, whether the program then ran
-// or not). When no job can hold it, the program runs all the same
-// (notes->unbound). POSIX: the process becomes the program (exec), so the
-// call returns only when that fails; the notes stay 0.
+// splits argv back unchanged (spawn_args.h), starts the program in a job
+// that dies with the launcher, leaves console control events to it, waits,
+// and stores its full 32-bit exit code in *status; returns 0. A start
+// that the system refuses for the moment is tried again a few times
+// (notes->retries, whether the program then ran or not). When no job can
+// hold it, the program runs all the same (notes->unbound).
+// POSIX: the process becomes the program (exec), so the call returns only
+// when that fails; the notes stay 0.
 // Returns -1 with errno set when the program cannot be started, and -2
 // with errno set when it started but its end or its status could not be
 // learnt.
