@@ -260,8 +260,8 @@ set(tree [==[${tree}]==])
 endfunction()
 
 # <out>: each of dirs, relative to the directory launcher_dir when both lie
-# in tree (not empty) and it is absolute, else as it is. The same rule is
-# stamp_launcher.cmake's for the directories found at build time.
+# in tree (not empty) and it is absolute, else as it is. stamp_launcher.cmake
+# applies it to the directories found at build time.
 function(_sk_relative_dirs out dirs tree launcher_dir)
   set(result "")
   foreach(dir IN LISTS dirs)
