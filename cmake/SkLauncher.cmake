@@ -92,6 +92,7 @@ target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
 add_executable(sk_launcher_template
     "${SK_SOURCE_DIR}/launcher/main.cpp"
     "${SK_SOURCE_DIR}/launcher/record.cpp"
+    "${SK_SOURCE_DIR}/launcher/run_under.cpp"
     ${SK_DIAGNOSE_SOURCE}
     ${SK_ENTRY_SOURCE})
 if(SK_SANITIZE)

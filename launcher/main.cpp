@@ -4,6 +4,7 @@
 #include "launcher.h"
 #include "diagnose.h"
 #include "record.h"
+#include "run_under.h"
 
 #include "locate/locate.h"
 #include "platform/platform.h"
@@ -58,6 +59,7 @@ int sk_main(int argc, char **argv)
 
     char **newargz = (char **)must_alloc((size_t)(argc + 1) * sizeof(char *));
     int n = 0;
+    const char *run_under = NULL;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (sk_streq(arg, "--sk-dump-script")) {
@@ -69,6 +71,10 @@ int sk_main(int argc, char **argv)
         }
         if (sk_streq(arg, "--sk-debug")) {
             debug_enabled = 1;
+            continue;
+        }
+        if (sk_starts_with(arg, sk_run_under_option)) {
+            run_under = arg + sizeof sk_run_under_option - 1;
             continue;
         }
         if (sk_starts_with(arg, sk_prefix))
@@ -129,9 +135,14 @@ int sk_main(int argc, char **argv)
     for (int i = 0; i <= n; i++)
         debug_note(tag, __LINE__, "(main) newargz[%d]: %s\n", i, display_str(newargz[i]));
 
+    const char *run_file;
+    char **run_argv = sk_run_under(run_under, sk_argv_zero, newargz, &run_file);
+    if (!run_argv)
+        return 127;
+
     int status;
     sk_run_notes notes;
-    int rc = sk_os_run(sk_argv_zero, newargz, &status, &notes);
+    int rc = sk_os_run(run_file, run_argv, &status, &notes);
     if (notes.retries)
         debug_note(tag, __LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
                    notes.retries);
@@ -139,9 +150,9 @@ int sk_main(int argc, char **argv)
         debug_note(tag, __LINE__, "(main) no job holds the target: it may outlive the launcher\n");
     if (rc == -2)
         fatal_exit(tag, __LINE__, "lost the target \"%s\" while waiting for it: %s",
-                   display_str(sk_argv_zero), display_str(strerror(errno)));
+                   display_str(run_file), display_str(strerror(errno)));
     if (rc != 0) {
-        debug_note(tag, __LINE__, "(main) failed to launch target \"%s\": %s\n", sk_argv_zero,
+        debug_note(tag, __LINE__, "(main) failed to launch target \"%s\": %s\n", run_file,
                    display_str(strerror(errno)));
         return 127;
     }

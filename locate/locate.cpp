@@ -115,6 +115,38 @@ char *find_executable(const char *name)
     return try_candidate(cand, has_exe);
 }
 
+char *find_tool(const char *name)
+{
+    const char *base = path_base(name);
+    char *file = sk_dos_paths && !sk_find_char(base, '.') ? sk_concat(name, ".exe", 1)
+                                                          : must_strdup(name);
+    if (base != name)
+        return file;
+    char *path = env_value("PATH");
+    char *found = NULL;
+    for (const char *p = path; p && *p && !found;) {
+        const char *end = sk_find_char(p, sk_list_sep);
+        if (!end)
+            end = p + strlen(p);
+        char *cand;
+        if (end > p) {
+            cand = join_candidate(p, (size_t)(end - p), file);
+        } else {
+            char *cwd = current_dir(__LINE__);
+            cand = join_candidate(cwd, strlen(cwd), file);
+            free(cwd);
+        }
+        if (check_executable(cand))
+            found = cand;
+        else
+            free(cand);
+        p = *end ? end + 1 : end;
+    }
+    free(path);
+    free(file);
+    return found;
+}
+
 // Enough for any chain a system resolves itself; a cycle stops here.
 enum { link_hops = 40 };
 

@@ -12,6 +12,13 @@ int check_executable(const char *path);
 // Returns a new string, or null when nothing passes.
 char *find_executable(const char *name);
 
+// A tool named by a user's command line: a name with a directory in it as
+// it is, else the first element of PATH that holds it (an empty element is
+// the current directory), as execvp searches. On Windows a name without an
+// extension gets ".exe". Returns a new string, or null when the search
+// finds nothing.
+char *find_tool(const char *name);
+
 // path with every symbolic link at its end followed, each relative target
 // taken from the link's own directory (where the system has no links to
 // follow, a copy), as a new string; null for null.

@@ -68,6 +68,15 @@ char *sk_os_getenv(const char *name);
 // failure, with errno ENOMEM when memory ran out.
 int sk_os_putenv(char *entry);
 
+// Removes the variable from the environment, which the program inherits.
+// Returns 0, or -1 with errno ENOMEM when memory ran out.
+int sk_os_unsetenv(const char *name);
+
+// The words of a command line that a user wrote for this system, split as
+// its own command lines are (spawn_args.h: the C runtime's rules on
+// Windows, a shell's natively, nothing expanded).
+char **sk_os_split_command(const char *line, int *unclosed);
+
 // The current directory as a new string, of any length, or null with errno
 // set.
 char *sk_os_getcwd(void);

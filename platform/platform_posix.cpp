@@ -1,6 +1,7 @@
 // The POSIX side. The program gets the vector as it is: nothing re-splits a
 // command line here, so nothing needs quoting.
 #include "platform.h"
+#include "spawn_args.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -114,6 +115,24 @@ int sk_os_putenv(char *entry)
         free(owned);
     environ = owned = grown;
     return 0;
+}
+
+int sk_os_unsetenv(const char *name)
+{
+    // Every entry of the name goes, the array closing over each in place.
+    size_t key = strlen(name);
+    size_t to = 0;
+    for (size_t i = 0; environ && environ[i]; i++)
+        if (!(same_name(environ[i], name, key) && environ[i][key] == '='))
+            environ[to++] = environ[i];
+    if (environ)
+        environ[to] = NULL;
+    return 0;
+}
+
+char **sk_os_split_command(const char *line, int *unclosed)
+{
+    return sk_split_shell_words(line, unclosed);
 }
 
 char *sk_os_getcwd(void)

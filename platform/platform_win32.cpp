@@ -255,6 +255,27 @@ int sk_os_putenv(char *entry)
     return rc;
 }
 
+int sk_os_unsetenv(const char *name)
+{
+    // "NAME=" removes the variable, from the block a child inherits too.
+    size_t n = strlen(name);
+    char *entry = (char *)malloc(n + 2);
+    if (!entry) {
+        errno = ENOMEM;
+        return -1;
+    }
+    memcpy(entry, name, n);
+    memcpy(entry + n, "=", 2);
+    int rc = sk_os_putenv(entry);
+    free(entry);
+    return rc;
+}
+
+char **sk_os_split_command(const char *line, int *unclosed)
+{
+    return sk_split_windows_line(line, unclosed);
+}
+
 char *sk_os_getcwd(void)
 {
     // Asked for its length first: a directory may be longer than MAX_PATH.

@@ -125,3 +125,168 @@ char *sk_command_line(char *const *argv)
     free_quoted(quoted, argv, n);
     return line;
 }
+
+// The words being written: counted first (slots null), then filled into the
+// one allocation, by the same scan, so the count and the fill agree.
+struct word_out {
+    char **slots;
+    char *at;
+    size_t words;
+    size_t bytes;
+};
+
+static void put(word_out *o, char c)
+{
+    if (o->slots)
+        *o->at++ = c;
+    o->bytes++;
+}
+
+static void put_run(word_out *o, char c, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        put(o, c);
+}
+
+static void begin_word(word_out *o)
+{
+    if (o->slots)
+        o->slots[o->words] = o->at;
+}
+
+static void end_word(word_out *o)
+{
+    put(o, '\0');
+    o->words++;
+}
+
+static int is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+static int scan_windows(const char *p, word_out *o)
+{
+    while (is_blank(*p))
+        p++;
+    if (!*p)
+        return 0;
+    begin_word(o);
+    int quoted = 0;
+    for (; *p && (quoted || !is_blank(*p)); p++) {
+        if (*p == '"')
+            quoted = !quoted;
+        else
+            put(o, *p);
+    }
+    end_word(o);
+    for (;;) {
+        while (is_blank(*p))
+            p++;
+        if (!*p)
+            return 0;
+        begin_word(o);
+        quoted = 0;
+        while (*p && (quoted || !is_blank(*p))) {
+            size_t backslashes = 0;
+            while (*p == '\\') {
+                backslashes++;
+                p++;
+            }
+            if (*p == '"') {
+                put_run(o, '\\', backslashes / 2);
+                if (backslashes % 2) {
+                    put(o, '"');
+                    p++;
+                } else if (quoted && p[1] == '"') {
+                    put(o, '"');
+                    p += 2;
+                } else {
+                    quoted = !quoted;
+                    p++;
+                }
+            } else {
+                put_run(o, '\\', backslashes);
+                if (*p && (quoted || !is_blank(*p)))
+                    put(o, *p++);
+            }
+        }
+        end_word(o);
+    }
+}
+
+static int is_shell_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+static int escapable_in_double_quotes(char c)
+{
+    return c == '$' || c == '`' || c == '"' || c == '\\' || c == '\n';
+}
+
+static int scan_shell(const char *p, word_out *o)
+{
+    for (;;) {
+        // A backslash and a line feed go before the words are found.
+        while (is_shell_blank(*p) || (p[0] == '\\' && p[1] == '\n'))
+            p += *p == '\\' ? 2 : 1;
+        if (!*p)
+            return 0;
+        begin_word(o);
+        while (*p && !is_shell_blank(*p)) {
+            if (*p == '\'') {
+                for (p++; *p && *p != '\''; p++)
+                    put(o, *p);
+                if (!*p)
+                    return -1;
+                p++;
+            } else if (*p == '"') {
+                for (p++; *p && *p != '"'; p++) {
+                    if (p[0] == '\\' && escapable_in_double_quotes(p[1])) {
+                        p++;
+                        if (*p == '\n')
+                            continue;
+                    }
+                    put(o, *p);
+                }
+                if (!*p)
+                    return -1;
+                p++;
+            } else if (*p == '\\' && p[1]) {
+                if (p[1] != '\n')
+                    put(o, p[1]);
+                p += 2;
+            } else {
+                put(o, *p++);
+            }
+        }
+        end_word(o);
+    }
+}
+
+// A scan returns 0, or -1 for an open quote.
+static char **split_with(int (*scan)(const char *, word_out *), const char *line, int *unclosed)
+{
+    word_out count = {NULL, NULL, 0, 0};
+    *unclosed = scan(line, &count) != 0;
+    if (*unclosed)
+        return NULL;
+    char **words = (char **)malloc((count.words + 1) * sizeof(char *) + count.bytes);
+    if (!words)
+        return NULL;
+    word_out fill = {words, (char *)(words + count.words + 1), 0, 0};
+    scan(line, &fill);
+    words[fill.words] = NULL;
+    return words;
+}
+
+char **sk_split_windows_line(const char *line, int *unclosed)
+{
+    return split_with(scan_windows, line, unclosed);
+}
+
+char **sk_split_shell_words(const char *line, int *unclosed)
+{
+    return split_with(scan_shell, line, unclosed);
+}

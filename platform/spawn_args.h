@@ -25,4 +25,25 @@ char **quote_spawn_args(char *const *argv);
 // out.
 char *sk_command_line(char *const *argv);
 
+// The other way: the words of a command line that a user wrote, in a new
+// null-terminated vector held with its strings in one allocation (free the
+// vector alone). Blanks before the first word are skipped; a line of blanks
+// has no words. Null when memory ran out (*unclosed 0), or when a quote is
+// left open (*unclosed 1).
+//
+// As the C runtime splits a program's command line: the first word by the
+// program name's rule (each double quote opens or closes a stretch that
+// holds blanks; backslashes are literal), the rest by the arguments' rules
+// (2k backslashes before a double quote give k and open or close a stretch,
+// 2k + 1 give k and a literal quote; a doubled quote inside a stretch is a
+// literal one; an unclosed stretch runs to the end; other backslashes are
+// literal).
+char **sk_split_windows_line(const char *line, int *unclosed);
+// As a POSIX shell splits a simple command into words, with nothing
+// expanded: space, tab and line feed separate; single quotes keep
+// everything; double quotes keep everything but a backslash before $, `, ",
+// \ or a line feed; a backslash outside quotes keeps the next byte; a
+// backslash and a line feed are removed. A final lone backslash stays.
+char **sk_split_shell_words(const char *line, int *unclosed);
+
 #endif
