@@ -55,7 +55,7 @@ const std::vector<std::string> &reacted_variables()
     static const std::vector<std::string> names = {
         "BIN_SH",          "DUALCASE",       "PROBE_EXIT",   "LD_LIBRARY_PATH",
         "PROBE_READY_FILE", "PROBE_SLEEP_MS", "PROBE_CTRL_C", "PROBE_LINGER_MS",
-        "PROBE_REPORT_FILE", "PROBE_SIGINT",  "PROBE_RAISE"};
+        "PROBE_REPORT_FILE", "PROBE_SIGINT",  "PROBE_RAISE",     "SK_RUN_UNDER"};
     return names;
 }
 

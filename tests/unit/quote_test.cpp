@@ -188,3 +188,114 @@ TEST(CommandLine, RandomVectorsSurviveTheCommandLineSplitting)
 }
 
 } // namespace
+
+namespace {
+
+struct split_row {
+    const char *comment;
+    const char *line;
+    std::vector<std::string> words;
+};
+
+// The words of one split, the whole vector freed at once as its contract
+// says (a leak or a stray block shows under the sanitizers).
+std::vector<std::string> split_by(char **(*split)(const char *, int *), const std::string &line,
+                                  int *unclosed)
+{
+    std::vector<std::string> out;
+    char **words = split(line.c_str(), unclosed);
+    for (char **w = words; w && *w; w++)
+        out.push_back(*w);
+    free(words);
+    return out;
+}
+
+} // namespace
+
+// A tool's command line, as the C runtime splits a program's command line:
+// the first word by the program name's rule, the rest by the arguments'.
+TEST(ToolLine, WindowsRules)
+{
+    const split_row rows[] = {
+        {"words at blanks", "gdbS--argsTx", {"gdb", "--args", "x"}},
+        {"blanks before, between and after", "STgdbSSTaSS", {"gdb", "a"}},
+        {"nothing", "", {}},
+        {"blanks alone", "STS", {}},
+        {"a quoted name holds blanks, its K literal", "QC:KPSFKtKQSa", {"C:KPSFKtK", "a"}},
+        {"each Q of the name toggles", "aQbScQdSe", {"abScd", "e"}},
+        {"the name's K before Q is literal too", "aKQbSQc", {"aKbSc"}},
+        {"2k K before Q: k K, a stretch", "tSQaSKKQSb", {"t", "aSK", "b"}},
+        {"2k+1 K before Q: k K, a literal Q", "tSaKKKQb", {"t", "aKQb"}},
+        {"K elsewhere literal", "tSaKbKK", {"t", "aKbKK"}},
+        {"QQ inside a stretch: a literal Q", "tSQaQQbQ", {"t", "aQb"}},
+        {"an empty stretch is a word", "tSQQSQQ", {"t", "", ""}},
+        {"an unclosed stretch runs to the end", "tSQaSb", {"t", "aSb"}},
+        {"a line feed is no blank", "tSaNb", {"t", "aNb"}},
+        {"bytes above 0x7f are ordinary", "t\xc3\xbcS\xc3\xa9", {"t\xc3\xbc", "\xc3\xa9"}},
+    };
+    for (const split_row &r : rows) {
+        SCOPED_TRACE(r.comment);
+        std::vector<std::string> expected;
+        for (const std::string &w : r.words)
+            expected.push_back(spell(w.c_str()));
+        int unclosed = -1;
+        EXPECT_EQ(split_by(sk_split_windows_line, spell(r.line), &unclosed), expected);
+        EXPECT_EQ(unclosed, 0);
+    }
+}
+
+// The quoting and the tool line's splitting are each other's inverse for
+// every vector whose first string is a program's name (no Q or K).
+TEST(ToolLine, WindowsSplitUndoesTheQuoting)
+{
+    std::mt19937 rng(20261220u);
+    auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+    static const char alphabet[] = "   \t\t\"\"\"\\\\\\\\ab";
+    for (int round = 0; round < 3000; round++) {
+        std::vector<std::string> args(1 + pick(6));
+        for (std::string &a : args) {
+            a.resize(pick(10));
+            for (char &c : a)
+                c = pick(4) ? alphabet[pick(sizeof alphabet - 1)] : char(1 + pick(255));
+        }
+        args[0] = "C:/a b/t" + std::to_string(round) + ".exe";
+        std::string line = command_line(args);
+        int unclosed = -1;
+        ASSERT_EQ(split_by(sk_split_windows_line, line, &unclosed), args) << "line [" << line << "]";
+    }
+}
+
+// A tool's command line natively: a shell's words, nothing expanded.
+TEST(ToolLine, ShellRules)
+{
+    const split_row rows[] = {
+        {"words at blanks", "valgrind --error-exitcode=9", {"valgrind", "--error-exitcode=9"}},
+        {"space, tab and line feed separate, in runs", "  a \t b\n\nc  ", {"a", "b", "c"}},
+        {"nothing", "", {}},
+        {"blanks alone", " \t\n", {}},
+        {"single quotes keep blanks and backslashes", "'a b' 'c\\d' '\"'", {"a b", "c\\d", "\""}},
+        {"double quotes keep blanks", "\"a b\" \"'\"", {"a b", "'"}},
+        {"in double quotes K escapes $ ` \" K only", "\"\\$\\`\\\"\\\\\\a\"", {"$`\"\\\\a"}},
+        {"K outside quotes keeps the next byte", "a\\ b \\' \\\\ \\a", {"a b", "'", "\\", "a"}},
+        {"quoted pieces join into one word", "a'b c'\"d\"e", {"ab cde"}},
+        {"empty quotes are a word", "'' \"\"", {"", ""}},
+        {"K and a line feed vanish, in a word", "a\\\nb", {"ab"}},
+        {"K and a line feed vanish, between words", "a \\\n b", {"a", "b"}},
+        {"K and a line feed vanish in double quotes", "\"a\\\nb\"", {"ab"}},
+        {"nothing is expanded", "$HOME ~ * `x` ${a} a;b a|b", {"$HOME", "~", "*", "`x`", "${a}", "a;b", "a|b"}},
+        {"a final lone K stays", "x\\", {"x\\"}},
+        {"bytes above 0x7f are ordinary", "\xc3\xbc '\xc3\xa9 x'", {"\xc3\xbc", "\xc3\xa9 x"}},
+    };
+    for (const split_row &r : rows) {
+        SCOPED_TRACE(r.comment);
+        int unclosed = -1;
+        EXPECT_EQ(split_by(sk_split_shell_words, r.line, &unclosed), r.words);
+        EXPECT_EQ(unclosed, 0);
+    }
+    for (const char *open : {"'a", "a \"b", "\"a\\\"", "a 'b\"c"}) {
+        SCOPED_TRACE(open);
+        int unclosed = -1;
+        EXPECT_EQ(sk_split_shell_words(open, &unclosed), nullptr);
+        EXPECT_EQ(unclosed, 1);
+    }
+}
