@@ -3,6 +3,8 @@
 #include "launch_support.h"
 #include "run_child.h"
 
+#include "platform/spawn_args.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -403,6 +405,11 @@ const call_site trace_call_sites[] = {
     {"(sk_update_lib_path) modifying ", "locate/locate.cpp"},
     {"(main) sk_argv_zero: ", "launcher/main.cpp"},
     {"(main) newargz[", "launcher/main.cpp"},
+    {"(run_under) the tool's command line, from ", "launcher/run_under.cpp"},
+    {"(run_under) no words", "launcher/run_under.cpp"},
+    {"(run_under) no tool '", "launcher/run_under.cpp"},
+    {"(run_under) tool: ", "launcher/run_under.cpp"},
+    {"(run_under) tool argv[", "launcher/run_under.cpp"},
 };
 
 // The line number that the call printing `message` passes: the line of the
@@ -914,5 +921,362 @@ TEST(Launch, ProgramNeedsItsLauncher)
     child_result r = run({launcher_file(name), {"a"}, std::nullopt, req.cwd});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(report_of(r).lib, "libprobe");
+}
+#endif
+
+// The program run under a tool that SK_RUN_UNDER or --sk-run-under= names:
+// the tool gets its own words, the program's path and the program's
+// arguments, in the environment prepared for the program.
+namespace {
+
+// The recording tool (tests/launch/run_tool_win32.cpp; natively a shell
+// script that does the same) copied into dir: it writes "tool arg <i>
+// <hex>" for each of its arguments and "tool env SK_RUN_UNDER <hex>|unset"
+// on standard error, then starts what follows its first "--".
+std::string recording_tool(const std::string &dir)
+{
+#ifdef _WIN32
+    const std::string file = join(dir, "tool.exe");
+    copy_to(SK_TEST_RUN_TOOL, file);
+#else
+    const std::string file = join(dir, "tool");
+    write_file(file, "#!/bin/sh\n"
+                     "hex() { printf %s \"$1\" | od -An -tx1 | tr -d ' \\n'; }\n"
+                     "i=0\n"
+                     "for a in \"$0\" \"$@\"; do\n"
+                     "  printf 'tool arg %d %s\\n' $i \"$(hex \"$a\")\" >&2; i=$((i + 1))\n"
+                     "done\n"
+                     "if [ \"${SK_RUN_UNDER+set}\" ]; then\n"
+                     "  printf 'tool env SK_RUN_UNDER %s\\n' \"$(hex \"$SK_RUN_UNDER\")\" >&2\n"
+                     "else\n"
+                     "  echo 'tool env SK_RUN_UNDER unset' >&2\n"
+                     "fi\n"
+                     "while [ $# -gt 0 ] && [ \"$1\" != -- ]; do shift; done\n"
+                     "[ $# -gt 1 ] || exit 0\n"
+                     "shift\n"
+                     "exec \"$@\"\n",
+               0755);
+#endif
+    return file;
+}
+
+struct tool_record {
+    std::vector<std::string> args;
+    std::string env = "<none>"; // SK_RUN_UNDER as the tool found it
+};
+
+std::string unhex(const std::string &hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// The tool's lines of standard error; every other line is kept in *rest.
+tool_record record_of(const std::string &err, std::string *rest)
+{
+    tool_record rec;
+    size_t start = 0;
+    for (size_t nl; (nl = err.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = err.substr(start, nl - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, 9, "tool arg ") == 0) {
+            size_t sp = line.find(' ', 9);
+            EXPECT_EQ(line.substr(9, sp - 9), std::to_string(rec.args.size())) << line;
+            rec.args.push_back(sp == std::string::npos ? "" : unhex(line.substr(sp + 1)));
+        } else if (line == "tool env SK_RUN_UNDER unset") {
+            rec.env = "<unset>";
+        } else if (line.compare(0, 22, "tool env SK_RUN_UNDER ") == 0) {
+            rec.env = unhex(line.substr(22));
+        } else {
+            *rest += line + "\n";
+        }
+    }
+    *rest += err.substr(start);
+    return rec;
+}
+
+// A command line that the platform splits into words: by the runtime's
+// rules on Windows, a shell's natively.
+std::string tool_line(const std::vector<std::string> &words)
+{
+#ifdef _WIN32
+    return windows_command_line(words);
+#else
+    std::string line;
+    for (const std::string &w : words) {
+        line += line.empty() ? "'" : " '";
+        for (char c : w)
+            line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += "'";
+    }
+    return line;
+#endif
+}
+
+const std::string tool_test_launcher = "probe_alder";
+
+std::string program_path()
+{
+    return forward_slashes(program_file(tool_test_launcher));
+}
+
+} // namespace
+
+// The tool's vector exactly, from the variable and from the option, which
+// wins; its path and words hold spaces, quotes and non-ASCII letters. The
+// variable reaches neither the tool nor the program, and the status is the
+// tool's (here the program's, which the tool passes on).
+TEST(RunUnder, ToolGetsItsWordsThenTheProgram)
+{
+    const std::string tool = recording_tool(join(scratch_dir(), "t o'ol \xc3\xbc"));
+    const std::vector<std::string> words = {tool, "--opt", "a b", "x\"y", "\xc3\xa9 \\\"", "", "--"};
+    const std::vector<std::string> args = {"p q", "r\"s", "\xc3\xbc", ""};
+    struct row {
+        const char *comment;
+        std::optional<std::string> var;
+        bool option;
+    };
+    const row rows[] = {
+        {"the variable", tool_line(words), false},
+        {"the option, the variable naming no tool that exists", std::string("sk-no-such-tool"), true},
+        {"the option alone", std::nullopt, true},
+    };
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        std::vector<std::string> env = base_env(system_path());
+        if (c.var)
+            env_set(env, "SK_RUN_UNDER", *c.var);
+        env_set(env, "PROBE_EXIT", "5");
+        std::vector<std::string> launcher_args = args;
+        if (c.option)
+            launcher_args.insert(launcher_args.begin() + 1, "--sk-run-under=" + tool_line(words));
+        child_result r = run({launcher_file(tool_test_launcher), launcher_args, std::nullopt, "", env});
+        EXPECT_EQ(r.status, 5);
+        std::string rest;
+        tool_record rec = record_of(r.err, &rest);
+        std::vector<std::string> expected = words;
+        expected.push_back(program_path());
+        expected.insert(expected.end(), args.begin(), args.end());
+        EXPECT_EQ(rec.args, expected);
+        EXPECT_EQ(rec.env, "<unset>");
+        EXPECT_EQ(rest, "");
+        probe_report rep = report_of(r);
+        EXPECT_EQ(rep.args, with_slot0(program_path(), std::vector<std::string>(args.begin(), args.end())));
+        EXPECT_EQ(env_or_unset(rep, "BIN_SH"), "xpg4");
+    }
+}
+
+// A tool named without a directory is found along the prepared PATH (on
+// Windows with ".exe" added); natively `env` sets a variable for the
+// program, whose vector arrives exactly.
+TEST(RunUnder, ToolFoundAlongPath)
+{
+    const std::string dir = join(scratch_dir(), "bin");
+    recording_tool(dir);
+    std::vector<std::string> env = base_env(dir + list_sep + system_path());
+    const std::vector<std::string> args = {"a b", "c"};
+#ifdef _WIN32
+    env_set(env, "SK_RUN_UNDER", "tool --");
+#else
+    env_set(env, "SK_RUN_UNDER", "env DUALCASE=tool");
+#endif
+    child_result r = run({launcher_file(tool_test_launcher), args, std::nullopt, "", env});
+    EXPECT_EQ(r.status, 0);
+    probe_report rep = report_of(r);
+    EXPECT_EQ(rep.args, with_slot0(program_path(), args));
+    std::string rest;
+    tool_record rec = record_of(r.err, &rest);
+#ifdef _WIN32
+    EXPECT_EQ(rec.args, std::vector<std::string>({"tool", "--", program_path(), "a b", "c"}));
+#else
+    EXPECT_EQ(env_or_unset(rep, "DUALCASE"), "tool");
+    EXPECT_TRUE(rec.args.empty());
+#endif
+    EXPECT_EQ(rest, "");
+}
+
+// No tool: an empty value, one of blanks, and an empty option over a
+// variable that names one. The program runs by itself.
+TEST(RunUnder, EmptyValueMeansNoTool)
+{
+    struct row {
+        const char *comment;
+        std::string var;
+        std::vector<std::string> args;
+    };
+    const row rows[] = {
+        {"an empty variable", "", {"a"}},
+        {"a variable of blanks", " \t ", {"a"}},
+        {"an empty option over the variable", "sk-no-such-tool", {"--sk-run-under=", "a"}},
+    };
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        std::vector<std::string> env = base_env(system_path());
+        env_set(env, "SK_RUN_UNDER", c.var);
+        child_result r = run({launcher_file(tool_test_launcher), c.args, std::nullopt, "", env});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(report_of(r).args, with_slot0(program_path(), {"a"}));
+    }
+}
+
+// A tool that cannot be started ends the run with 127, as a missing
+// program does; --sk-debug says which.
+TEST(RunUnder, ToolThatCannotStart)
+{
+    const std::string missing = join(scratch_dir(), "none") + dir_sep + "tool" + program_suffix;
+    struct row {
+        std::string line, note;
+    };
+    const row rows[] = {
+        {"sk-no-such-tool --x", "(run_under) no tool 'sk-no-such-tool' found"},
+        {tool_line({missing, "--x"}),
+         "(main) failed to launch target \"" + forward_slashes(missing) + "\": " +
+             std::strerror(ENOENT)},
+    };
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> env = base_env(system_path());
+        env_set(env, "SK_RUN_UNDER", c.line);
+        child_result quiet = run({launcher_file(tool_test_launcher), {"a"}, std::nullopt, "", env});
+        EXPECT_EQ(quiet.status, 127);
+        EXPECT_EQ(quiet.out, "");
+        EXPECT_EQ(quiet.err, "");
+        child_result r = run({launcher_file(tool_test_launcher), {"--sk-debug", "a"}, std::nullopt, "", env});
+        EXPECT_EQ(r.status, 127);
+        std::vector<std::string> m =
+            messages_of(diags_of(r, base_of(launcher_file(tool_test_launcher)), tool_test_launcher));
+        ASSERT_FALSE(m.empty());
+        EXPECT_EQ(m.back(), c.note);
+    }
+}
+
+// --sk-debug names the line, where it came from, the tool's file and each
+// of its words, after the program's vector, each note from its own call.
+TEST(RunUnder, DebugTraceNamesTheTool)
+{
+    const std::string tool = recording_tool(join(scratch_dir(), "t"));
+    const std::string line = tool_line({tool, "--opt", "a b", "--"});
+    std::vector<std::string> env = base_env(system_path());
+    env_set(env, "SK_RUN_UNDER", line);
+    const std::string name = tool_test_launcher;
+    child_result r = run({launcher_file(name), {"--sk-debug", "x"}, std::nullopt, "", env});
+    EXPECT_EQ(r.status, 0);
+    std::string rest;
+    record_of(r.err, &rest);
+    child_result trace = r;
+    trace.err = rest;
+    std::vector<diag> d = diags_of(trace, base_of(launcher_file(name)), name);
+    std::vector<std::string> m = messages_of(d);
+    const std::vector<std::string> notes = {
+        "(main) newargz[1]: x",
+        "(run_under) the tool's command line, from SK_RUN_UNDER: " + line,
+        "(run_under) tool: " + tool,
+        "(run_under) tool argv[0]: " + tool,
+        "(run_under) tool argv[1]: --opt",
+        "(run_under) tool argv[2]: a b",
+        "(run_under) tool argv[3]: --",
+    };
+    auto at = std::find(m.begin(), m.end(), notes[0]);
+    ASSERT_NE(at, m.end()) << rest;
+    EXPECT_EQ(std::vector<std::string>(at, m.end()), notes);
+    for (const diag &x : d)
+        EXPECT_EQ(x.line, source_line_of(x.message)) << x.message;
+
+    child_result opt = run({launcher_file(name), {"--sk-debug", "--sk-run-under=" + line}});
+    std::string opt_rest;
+    record_of(opt.err, &opt_rest);
+    EXPECT_NE(opt_rest.find("(run_under) the tool's command line, from --sk-run-under: " + line + "\n"),
+              std::string::npos)
+        << opt_rest;
+}
+
+#ifdef _WIN32
+// The Windows splitting of a tool's line is the one that msvcrt's start-up
+// applies to a program's command line: the real runtime of a program
+// started with each line gives back the same words.
+TEST(RunUnder, WindowsSplitAgreesWithTheRuntime)
+{
+    const char *lines[] = {
+        "t a b", "\"C:\\a b\\\" c", "a\"b c\"d e", "t \"a\\\\\" b", "t a\\\\\\\"b", "t \"a\"\"b\" c",
+        "t \"\" \"\"", "t \"a b", "t a\\\\b\\", "t \"a\"\"\"b\"", "t \"\"\"\"",
+    };
+    std::vector<std::string> env = base_env(lib_dir() + list_sep + system_path());
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        child_request req;
+        req.program = program_file(tool_test_launcher);
+        req.command_line = line;
+        req.env = env;
+        child_result r = run_child(req);
+        ASSERT_TRUE(r.started) << r.error;
+        int unclosed = -1;
+        char **words = sk_split_windows_line(line, &unclosed);
+        std::vector<std::string> split;
+        for (char **w = words; w && *w; w++)
+            split.push_back(*w);
+        free(words);
+        EXPECT_EQ(report_of(r).args, split);
+    }
+}
+#else
+// The POSIX splitting of a tool's line is a shell's, nothing expanded:
+// dash and bash read each line's words the same (the line ends their
+// input, as a final lone backslash needs).
+TEST(RunUnder, ShellSplitAgreesWithShells)
+{
+    const char *lines[] = {
+        "a  b\tc", "'a b' \"c d\"", "a'b'\"c\"d", "'' \"\"", "\\a \\' \\\" \\\\", "\"\\\\ \\\" \\a\"",
+        "a\\\nb c", "\"a\\\nb\"", "'\\n' x\\", "\xc3\xbc '\xc3\xa9 x'",
+    };
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        int unclosed = -1;
+        char **words = sk_split_shell_words(line, &unclosed);
+        std::string expected;
+        for (char **w = words; w && *w; w++)
+            expected += std::string("<") + *w + ">";
+        free(words);
+        for (const char *shell : {"dash", "bash"}) {
+            child_result r = run_argv(
+                {std::string("/bin/") + shell, "-c",
+                 std::string("printf '<%s>' ") + line},
+                base_env(system_path()));
+            EXPECT_EQ(r.status, 0) << shell << ": " << r.err;
+            EXPECT_EQ(r.out, expected) << shell;
+        }
+    }
+}
+
+// valgrind as the tool: memcheck finds the program's invalid read and the
+// run ends with the status it was told to choose; by itself the program
+// ends with 0.
+TEST(RunUnder, ValgrindOnTheProgram)
+{
+    std::vector<std::string> env = base_env(system_path());
+    child_result plain = run({SK_TEST_BAD_READ, {}, std::nullopt, dir_of(SK_TEST_BAD_READ), env});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "read 1\n");
+
+    env_set(env, "SK_RUN_UNDER", "valgrind -q --error-exitcode=9");
+    child_result r = run({SK_TEST_BAD_READ, {}, std::nullopt, dir_of(SK_TEST_BAD_READ), env});
+    EXPECT_EQ(r.status, 9);
+    EXPECT_NE(r.err.find("Invalid read of size 1"), std::string::npos) << r.err;
+}
+
+// A quote left open is no command line: one fatal line, status 1.
+TEST(RunUnder, UnclosedQuoteIsFatal)
+{
+    std::vector<std::string> env = base_env(system_path());
+    env_set(env, "SK_RUN_UNDER", "env 'a b");
+    child_result r = run({launcher_file(tool_test_launcher), {"a"}, std::nullopt, "", env});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    std::vector<diag> d = diags_of(r, base_of(launcher_file(tool_test_launcher)), tool_test_launcher);
+    ASSERT_EQ(d.size(), 1u) << r.err;
+    EXPECT_EQ(d[0].message, "FATAL: the tool's command line has an unclosed quote: env 'a b.");
 }
 #endif
