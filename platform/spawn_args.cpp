@@ -167,26 +167,13 @@ static int is_blank(char c)
 
 static int scan_windows(const char *p, word_out *o)
 {
-    while (is_blank(*p))
-        p++;
-    if (!*p)
-        return 0;
-    begin_word(o);
-    int quoted = 0;
-    for (; *p && (quoted || !is_blank(*p)); p++) {
-        if (*p == '"')
-            quoted = !quoted;
-        else
-            put(o, *p);
-    }
-    end_word(o);
     for (;;) {
         while (is_blank(*p))
             p++;
         if (!*p)
             return 0;
         begin_word(o);
-        quoted = 0;
+        int quoted = 0;
         while (*p && (quoted || !is_blank(*p))) {
             size_t backslashes = 0;
             while (*p == '\\') {

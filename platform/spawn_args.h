@@ -31,13 +31,14 @@ char *sk_command_line(char *const *argv);
 // has no words. Null when memory ran out (*unclosed 0), or when a quote is
 // left open (*unclosed 1).
 //
-// As the C runtime splits a program's command line: the first word by the
-// program name's rule (each double quote opens or closes a stretch that
-// holds blanks; backslashes are literal), the rest by the arguments' rules
-// (2k backslashes before a double quote give k and open or close a stretch,
-// 2k + 1 give k and a literal quote; a doubled quote inside a stretch is a
-// literal one; an unclosed stretch runs to the end; other backslashes are
-// literal).
+// As msvcrt splits a program's command line into argv, the first word
+// included (wine's msvcrt reads argv[0] by the arguments' rules too; for a
+// program's path, which holds no double quote, Windows' simpler rule for
+// the name gives the same): spaces and tabs outside a quoted stretch
+// separate words; 2k backslashes before a double quote give k and open or
+// close a stretch, 2k + 1 give k and a literal quote; a doubled quote
+// inside a stretch is a literal one; an unclosed stretch runs to the end;
+// other backslashes are literal.
 char **sk_split_windows_line(const char *line, int *unclosed);
 // As a POSIX shell splits a simple command into words, with nothing
 // expanded: space, tab and line feed separate; single quotes keep

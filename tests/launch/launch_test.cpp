@@ -980,6 +980,7 @@ tool_record record_of(const std::string &err, std::string *rest)
     size_t start = 0;
     for (size_t nl; (nl = err.find('\n', start)) != std::string::npos; start = nl + 1) {
         std::string line = err.substr(start, nl - start);
+        const std::string whole = err.substr(start, nl + 1 - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.compare(0, 9, "tool arg ") == 0) {
@@ -991,7 +992,7 @@ tool_record record_of(const std::string &err, std::string *rest)
         } else if (line.compare(0, 22, "tool env SK_RUN_UNDER ") == 0) {
             rec.env = unhex(line.substr(22));
         } else {
-            *rest += line + "\n";
+            *rest += whole;
         }
     }
     *rest += err.substr(start);
@@ -1064,7 +1065,10 @@ TEST(RunUnder, ToolGetsItsWordsThenTheProgram)
         EXPECT_EQ(rec.env, "<unset>");
         EXPECT_EQ(rest, "");
         probe_report rep = report_of(r);
-        EXPECT_EQ(rep.args, with_slot0(program_path(), std::vector<std::string>(args.begin(), args.end())));
+        std::vector<std::string> narrow;
+        for (const std::string &a : args)
+            narrow.push_back(narrow_view(a));
+        EXPECT_EQ(rep.args, with_slot0(program_path(), narrow));
         EXPECT_EQ(env_or_unset(rep, "BIN_SH"), "xpg4");
     }
 }
@@ -1134,7 +1138,7 @@ TEST(RunUnder, ToolThatCannotStart)
     const row rows[] = {
         {"sk-no-such-tool --x", "(run_under) no tool 'sk-no-such-tool' found"},
         {tool_line({missing, "--x"}),
-         "(main) failed to launch target \"" + forward_slashes(missing) + "\": " +
+         "(main) failed to launch target \"" + missing + "\": " +
              std::strerror(ENOENT)},
     };
     for (const row &c : rows) {
@@ -1165,11 +1169,14 @@ TEST(RunUnder, DebugTraceNamesTheTool)
     const std::string name = tool_test_launcher;
     child_result r = run({launcher_file(name), {"--sk-debug", "x"}, std::nullopt, "", env});
     EXPECT_EQ(r.status, 0);
-    std::string rest;
-    record_of(r.err, &rest);
-    child_result trace = r;
-    trace.err = rest;
-    std::vector<diag> d = diags_of(trace, base_of(launcher_file(name)), name);
+    // The trace, the tool's own lines taken out.
+    auto trace_of = [&](child_result run) {
+        std::string rest;
+        record_of(run.err, &rest);
+        run.err = rest;
+        return diags_of(run, base_of(launcher_file(name)), name);
+    };
+    std::vector<diag> d = trace_of(r);
     std::vector<std::string> m = messages_of(d);
     const std::vector<std::string> notes = {
         "(main) newargz[1]: x",
@@ -1181,28 +1188,27 @@ TEST(RunUnder, DebugTraceNamesTheTool)
         "(run_under) tool argv[3]: --",
     };
     auto at = std::find(m.begin(), m.end(), notes[0]);
-    ASSERT_NE(at, m.end()) << rest;
+    ASSERT_NE(at, m.end()) << r.err;
     EXPECT_EQ(std::vector<std::string>(at, m.end()), notes);
     for (const diag &x : d)
         EXPECT_EQ(x.line, source_line_of(x.message)) << x.message;
 
     child_result opt = run({launcher_file(name), {"--sk-debug", "--sk-run-under=" + line}});
-    std::string opt_rest;
-    record_of(opt.err, &opt_rest);
-    EXPECT_NE(opt_rest.find("(run_under) the tool's command line, from --sk-run-under: " + line + "\n"),
-              std::string::npos)
-        << opt_rest;
+    EXPECT_TRUE(has(messages_of(trace_of(opt)),
+                    "(run_under) the tool's command line, from --sk-run-under: " + line))
+        << opt.err;
 }
 
 #ifdef _WIN32
 // The Windows splitting of a tool's line is the one that msvcrt's start-up
-// applies to a program's command line: the real runtime of a program
-// started with each line gives back the same words.
+// applies to a program's command line, its first word included: the real
+// runtime of a program started with each line gives back the same words.
 TEST(RunUnder, WindowsSplitAgreesWithTheRuntime)
 {
     const char *lines[] = {
         "t a b", "\"C:\\a b\\\" c", "a\"b c\"d e", "t \"a\\\\\" b", "t a\\\\\\\"b", "t \"a\"\"b\" c",
         "t \"\" \"\"", "t \"a b", "t a\\\\b\\", "t \"a\"\"\"b\"", "t \"\"\"\"",
+        "\"C:\\P F\\t.exe\" --x", "a\\\\\"b c\" d", "t\t\xc3\xbc",
     };
     std::vector<std::string> env = base_env(lib_dir() + list_sep + system_path());
     for (const char *line : lines) {
@@ -1217,7 +1223,7 @@ TEST(RunUnder, WindowsSplitAgreesWithTheRuntime)
         char **words = sk_split_windows_line(line, &unclosed);
         std::vector<std::string> split;
         for (char **w = words; w && *w; w++)
-            split.push_back(*w);
+            split.push_back(narrow_view(*w));
         free(words);
         EXPECT_EQ(report_of(r).args, split);
     }

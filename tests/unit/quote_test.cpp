@@ -212,8 +212,7 @@ std::vector<std::string> split_by(char **(*split)(const char *, int *), const st
 
 } // namespace
 
-// A tool's command line, as the C runtime splits a program's command line:
-// the first word by the program name's rule, the rest by the arguments'.
+// A tool's command line, as msvcrt splits a program's command line.
 TEST(ToolLine, WindowsRules)
 {
     const split_row rows[] = {
@@ -221,9 +220,9 @@ TEST(ToolLine, WindowsRules)
         {"blanks before, between and after", "STgdbSSTaSS", {"gdb", "a"}},
         {"nothing", "", {}},
         {"blanks alone", "STS", {}},
-        {"a quoted name holds blanks, its K literal", "QC:KPSFKtKQSa", {"C:KPSFKtK", "a"}},
-        {"each Q of the name toggles", "aQbScQdSe", {"abScd", "e"}},
-        {"the name's K before Q is literal too", "aKQbSQc", {"aKbSc"}},
+        {"a quoted path holds blanks, its K literal", "QC:KPSFKtQSa", {"C:KPSFKt", "a"}},
+        {"quotes inside a word open and close stretches", "aQbScQdSe", {"abScd", "e"}},
+        {"the first word by the arguments' rules", "aKQbSQc", {"aQb", "c"}},
         {"2k K before Q: k K, a stretch", "tSQaSKKQSb", {"t", "aSK", "b"}},
         {"2k+1 K before Q: k K, a literal Q", "tSaKKKQb", {"t", "aKQb"}},
         {"K elsewhere literal", "tSaKbKK", {"t", "aKbKK"}},
