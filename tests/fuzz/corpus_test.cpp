@@ -31,6 +31,11 @@ TEST(FuzzCorpus, QuoteInputsPass)
     replay(SK_CORPUS_DIR "/quote", check_quote_input);
 }
 
+TEST(FuzzCorpus, SplitInputsPass)
+{
+    replay(SK_CORPUS_DIR "/split", check_split_input);
+}
+
 TEST(FuzzCorpus, PathInputsPass)
 {
     replay(SK_CORPUS_DIR "/paths", check_paths_input);

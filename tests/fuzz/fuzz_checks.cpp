@@ -251,3 +251,56 @@ std::string check_paths_input(const uint8_t *data, size_t size)
         free(got);
     return err;
 }
+
+// The words of a split, the vector freed.
+static std::vector<std::string> words_of(char **words)
+{
+    std::vector<std::string> out;
+    for (char **w = words; w && *w; w++)
+        out.push_back(*w);
+    free(words);
+    return out;
+}
+
+std::string check_split_input(const uint8_t *data, size_t size)
+{
+    std::string line;
+    for (size_t i = 0; i < size && data[i]; i++)
+        line += (char)data[i];
+
+    int unclosed = -1;
+    char **split = sk_split_windows_line(line.c_str(), &unclosed);
+    if (!split || unclosed)
+        return show(line) + ": no Windows split";
+    std::vector<std::string> words = words_of(split);
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    char *again = sk_command_line(argv.data());
+    std::vector<std::string> back = words_of(sk_split_windows_line(again, &unclosed));
+    std::string requoted = again;
+    free(again);
+    if (back != words)
+        return show(line) + " splits into " + show(words) + ", quoted as " + show(requoted) +
+               " into " + show(back);
+
+    split = sk_split_shell_words(line.c_str(), &unclosed);
+    if (unclosed)
+        return "";
+    if (!split)
+        return show(line) + ": no shell split";
+    words = words_of(split);
+    requoted.clear();
+    for (const std::string &w : words) {
+        requoted += requoted.empty() ? "'" : " '";
+        for (char c : w)
+            requoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        requoted += "'";
+    }
+    back = words_of(sk_split_shell_words(requoted.c_str(), &unclosed));
+    if (back != words)
+        return show(line) + " splits into " + show(words) + " as words, quoted as " +
+               show(requoted) + " into " + show(back);
+    return "";
+}

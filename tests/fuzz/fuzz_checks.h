@@ -15,6 +15,12 @@
 // pointer, every other one as a new block of exactly its length.
 std::string check_quote_input(const uint8_t *data, size_t size);
 
+// The input, up to its first NUL, is a tool's command line. Split by the
+// Windows rules, its words quoted and joined again must split back into
+// the same words; split as a shell splits it (when no quote is left open),
+// its words each put in single quotes and joined must too.
+std::string check_split_input(const uint8_t *data, size_t size);
+
 // Byte 0 chooses variants, byte 1 is the order flag of sk_concat, the rest
 // holds two strings a and b separated by a NUL. path_base, drop_suffix and
 // sk_concat must give their stated results on them, under the path rules of
