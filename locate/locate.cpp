@@ -69,6 +69,31 @@ static char *env_value(const char *name)
     return value;
 }
 
+// name in each element of PATH in turn (an empty one is the current
+// directory): the first candidate that passes, or null.
+static char *search_path(const char *name, int name_has_exe)
+{
+    char *path = env_value("PATH");
+    char *found = NULL;
+    for (const char *p = path; p && *p && !found;) {
+        const char *end = sk_find_char(p, sk_list_sep);
+        if (!end)
+            end = p + strlen(p);
+        char *cand;
+        if (end > p) {
+            cand = join_candidate(p, (size_t)(end - p), name);
+        } else {
+            char *cwd = current_dir(__LINE__);
+            cand = join_candidate(cwd, strlen(cwd), name);
+            free(cwd);
+        }
+        found = try_candidate(cand, name_has_exe);
+        p = *end ? end + 1 : end;
+    }
+    free(path);
+    return found;
+}
+
 char *find_executable(const char *name)
 {
     debug_note(sk_config.source_tag, __LINE__, "(find_executable): %s\n", display_path(name));
@@ -85,28 +110,9 @@ char *find_executable(const char *name)
     }
 
     if (!sk_find_char(name, '/')) {
-        char *path = env_value("PATH");
-        const char *p = path;
-        while (p && *p) {
-            const char *end = sk_find_char(p, sk_list_sep);
-            if (!end)
-                end = p + strlen(p);
-            char *cand;
-            if (end > p) {
-                cand = join_candidate(p, (size_t)(end - p), name);
-            } else {
-                char *cwd = current_dir(__LINE__);
-                cand = join_candidate(cwd, strlen(cwd), name);
-                free(cwd);
-            }
-            found = try_candidate(cand, has_exe);
-            if (found) {
-                free(path);
-                return found;
-            }
-            p = *end ? end + 1 : end;
-        }
-        free(path);
+        found = search_path(name, has_exe);
+        if (found)
+            return found;
     }
 
     char *cwd = current_dir(__LINE__);
@@ -122,27 +128,8 @@ char *find_tool(const char *name)
                                                           : must_strdup(name);
     if (base != name)
         return file;
-    char *path = env_value("PATH");
-    char *found = NULL;
-    for (const char *p = path; p && *p && !found;) {
-        const char *end = sk_find_char(p, sk_list_sep);
-        if (!end)
-            end = p + strlen(p);
-        char *cand;
-        if (end > p) {
-            cand = join_candidate(p, (size_t)(end - p), file);
-        } else {
-            char *cwd = current_dir(__LINE__);
-            cand = join_candidate(cwd, strlen(cwd), file);
-            free(cwd);
-        }
-        if (check_executable(cand))
-            found = cand;
-        else
-            free(cand);
-        p = *end ? end + 1 : end;
-    }
-    free(path);
+    // The name as it stands now, ".exe" and all: nothing more to try.
+    char *found = search_path(file, 1);
     free(file);
     return found;
 }

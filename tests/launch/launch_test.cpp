@@ -281,6 +281,8 @@ TEST(Launch, UnrecognisedOptionIsFatal)
         {"the debug option with more appended", {"--sk-debugx"}, "--sk-debugx"},
         {"the dump option with more appended", {"--sk-dump-scriptx"}, "--sk-dump-scriptx"},
         {"case matters", {"--sk-Debug"}, "--sk-Debug"},
+        {"the run-under option without its '='", {"--sk-run-under"}, "--sk-run-under"},
+        {"the run-under option misspelt", {"--sk-run-unde=gdb"}, "--sk-run-unde=gdb"},
         {"after ordinary arguments", {"a", "--sk-dbug", "b"}, "--sk-dbug"},
         {"the first wins; a dump after it is never seen",
          {"--sk-x", "--sk-y", "--sk-dump-script"},
