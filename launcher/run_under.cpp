@@ -10,57 +10,55 @@
 #include <stdlib.h>
 
 const char sk_run_under_option[16] = "--sk-run-under=";
-static const char run_under_var[] = "SK_RUN_UNDER";
+// The entry that removes the variable and, cut at its '=' for the look-up,
+// the variable's name: one string less in an image that counts its bytes.
+static char run_under_entry[] = "SK_RUN_UNDER=";
+static const size_t name_len = sizeof run_under_entry - 2;
 
 char **sk_run_under(const char *option, const char *program, char **args, const char **file)
 {
     const char *tag = sk_config.source_tag;
     *file = program;
-    char *var = sk_os_getenv(run_under_var);
-    if (!var && errno == ENOMEM)
-        fatal_exit(tag, __LINE__, "memory exhausted");
-    if (var && sk_os_unsetenv(run_under_var) != 0)
+    run_under_entry[name_len] = '\0';
+    char *var = sk_os_getenv(run_under_entry);
+    run_under_entry[name_len] = '=';
+    if (var ? sk_os_unsetenv(run_under_entry) != 0 : errno == ENOMEM)
         fatal_exit(tag, __LINE__, "memory exhausted");
     const char *line = option ? option : var;
     if (!line)
         return args;
-    debug_note(tag, __LINE__, "(run_under) the tool's command line, from %s: %s\n",
-               option ? "--sk-run-under" : run_under_var, display_str(line));
+    // Named as it was given: "SK_RUN_UNDER=LINE" or "--sk-run-under=LINE".
+    const char *given = option ? sk_run_under_option : run_under_entry;
+    debug_note(tag, __LINE__, "(run_under) %s%s\n", given, line);
 
     int unclosed;
     char **words = sk_os_split_command(line, &unclosed);
-    if (!words) {
-        if (unclosed)
-            fatal_exit(tag, __LINE__, "the tool's command line has an unclosed quote: %s",
-                       display_str(line));
-        fatal_exit(tag, __LINE__, "memory exhausted");
-    }
-    if (!words[0]) {
-        debug_note(tag, __LINE__, "(run_under) no words: no tool\n");
+    if (!words)
+        fatal_exit(tag, __LINE__, unclosed ? "unclosed quote in %s%s" : "memory exhausted", given,
+                   line);
+    if (!words[0])
         return args;
-    }
     char *found = find_tool(words[0]);
-    if (!found) {
-        debug_note(tag, __LINE__, "(run_under) no tool '%s' found\n", display_str(words[0]));
-        return NULL;
-    }
     debug_note(tag, __LINE__, "(run_under) tool: %s\n", display_str(found));
+    if (!found)
+        return NULL;
     *file = found;
 
     size_t k = 0;
     while (words[k])
         k++;
-    size_t n = 0;
-    while (args[n + 1])
+    size_t n = 1;
+    while (args[n])
         n++;
-    char **run = (char **)must_alloc((k + n + 2) * sizeof(char *));
+    // The tool's words, the program, and the program's arguments after its
+    // argv[0], with args' null at the end.
+    char **run = (char **)must_alloc((k + n + 1) * sizeof(char *));
     for (size_t i = 0; i < k; i++) {
         run[i] = words[i];
-        debug_note(tag, __LINE__, "(run_under) tool argv[%d]: %s\n", (int)i, display_str(words[i]));
+        debug_note(tag, __LINE__, "(run_under) tool argv[%d]: %s\n", (int)i, words[i]);
     }
     run[k] = (char *)program;
     for (size_t i = 1; i <= n; i++)
         run[k + i] = args[i];
-    run[k + n + 1] = NULL;
     return run;
 }

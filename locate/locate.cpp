@@ -124,8 +124,7 @@ char *find_executable(const char *name)
 char *find_tool(const char *name)
 {
     const char *base = path_base(name);
-    char *file = sk_dos_paths && !sk_find_char(base, '.') ? sk_concat(name, ".exe", 1)
-                                                          : must_strdup(name);
+    char *file = sk_concat(name, sk_dos_paths && !sk_find_char(base, '.') ? ".exe" : "", 1);
     if (base != name)
         return file;
     // The name as it stands now, ".exe" and all: nothing more to try.

@@ -68,9 +68,10 @@ char *sk_os_getenv(const char *name);
 // failure, with errno ENOMEM when memory ran out.
 int sk_os_putenv(char *entry);
 
-// Removes the variable from the environment, which the program inherits.
-// Returns 0, or -1 with errno ENOMEM when memory ran out.
-int sk_os_unsetenv(const char *name);
+// Removes the variable that entry names, "NAME=", from the environment,
+// which the program inherits. Returns 0, or -1 with errno ENOMEM when
+// memory ran out. The entry may stay in use.
+int sk_os_unsetenv(char *entry);
 
 // The words of a command line that a user wrote for this system, split as
 // its own command lines are (spawn_args.h: the C runtime's rules on

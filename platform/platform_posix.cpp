@@ -117,13 +117,13 @@ int sk_os_putenv(char *entry)
     return 0;
 }
 
-int sk_os_unsetenv(const char *name)
+int sk_os_unsetenv(char *entry)
 {
     // Every entry of the name goes, the array closing over each in place.
-    size_t key = strlen(name);
+    size_t key = strlen(entry);
     size_t to = 0;
     for (size_t i = 0; environ && environ[i]; i++)
-        if (!(same_name(environ[i], name, key) && environ[i][key] == '='))
+        if (!same_name(environ[i], entry, key))
             environ[to++] = environ[i];
     if (environ)
         environ[to] = NULL;

@@ -255,20 +255,10 @@ int sk_os_putenv(char *entry)
     return rc;
 }
 
-int sk_os_unsetenv(const char *name)
+int sk_os_unsetenv(char *entry)
 {
     // "NAME=" removes the variable, from the block a child inherits too.
-    size_t n = strlen(name);
-    char *entry = (char *)malloc(n + 2);
-    if (!entry) {
-        errno = ENOMEM;
-        return -1;
-    }
-    memcpy(entry, name, n);
-    memcpy(entry + n, "=", 2);
-    int rc = sk_os_putenv(entry);
-    free(entry);
-    return rc;
+    return sk_os_putenv(entry);
 }
 
 char **sk_os_split_command(const char *line, int *unclosed)

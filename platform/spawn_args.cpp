@@ -126,38 +126,20 @@ char *sk_command_line(char *const *argv)
     return line;
 }
 
-// The words being written: counted first (slots null), then filled into the
-// one allocation, by the same scan, so the count and the fill agree.
+// The words being written into the one allocation, each after the last.
 struct word_out {
-    char **slots;
-    char *at;
-    size_t words;
-    size_t bytes;
+    char **slot; // the next word's slot
+    char *at;    // the next byte
 };
-
-static void put(word_out *o, char c)
-{
-    if (o->slots)
-        *o->at++ = c;
-    o->bytes++;
-}
-
-static void put_run(word_out *o, char c, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        put(o, c);
-}
 
 static void begin_word(word_out *o)
 {
-    if (o->slots)
-        o->slots[o->words] = o->at;
+    *o->slot++ = o->at;
 }
 
-static void end_word(word_out *o)
+static void put(word_out *o, char c)
 {
-    put(o, '\0');
-    o->words++;
+    *o->at++ = c;
 }
 
 static int is_blank(char c)
@@ -174,31 +156,24 @@ static int scan_windows(const char *p, word_out *o)
             return 0;
         begin_word(o);
         int quoted = 0;
-        while (*p && (quoted || !is_blank(*p))) {
-            size_t backslashes = 0;
-            while (*p == '\\') {
-                backslashes++;
-                p++;
-            }
+        size_t backslashes = 0; // the run just written
+        for (; *p && (quoted || !is_blank(*p)); p++) {
             if (*p == '"') {
-                put_run(o, '\\', backslashes / 2);
-                if (backslashes % 2) {
+                // Of a run of 2k or 2k + 1 before it, k stay; an odd one
+                // escapes it.
+                o->at -= (backslashes + 1) / 2;
+                if (backslashes % 2 || (quoted && p[1] == '"')) {
                     put(o, '"');
-                    p++;
-                } else if (quoted && p[1] == '"') {
-                    put(o, '"');
-                    p += 2;
+                    p += !(backslashes % 2); // a doubled quote's second
                 } else {
                     quoted = !quoted;
-                    p++;
                 }
             } else {
-                put_run(o, '\\', backslashes);
-                if (*p && (quoted || !is_blank(*p)))
-                    put(o, *p++);
+                put(o, *p);
             }
+            backslashes = *p == '\\' ? backslashes + 1 : 0;
         }
-        end_word(o);
+        put(o, '\0');
     }
 }
 
@@ -248,23 +223,29 @@ static int scan_shell(const char *p, word_out *o)
                 put(o, *p++);
             }
         }
-        end_word(o);
+        put(o, '\0');
     }
 }
 
-// A scan returns 0, or -1 for an open quote.
+// A scan returns 0, or -1 for an open quote. Neither rule writes more bytes
+// than it reads, and every word but the last takes a byte and a blank at
+// least (an empty one two quotes), so the allocation is sized from the
+// line's length alone and the scan runs once.
 static char **split_with(int (*scan)(const char *, word_out *), const char *line, int *unclosed)
 {
-    word_out count = {NULL, NULL, 0, 0};
-    *unclosed = scan(line, &count) != 0;
-    if (*unclosed)
-        return NULL;
-    char **words = (char **)malloc((count.words + 1) * sizeof(char *) + count.bytes);
+    size_t len = strlen(line);
+    size_t slots = len / 2 + 2;
+    char **words = (char **)malloc(slots * sizeof(char *) + len + slots);
+    *unclosed = 0;
     if (!words)
         return NULL;
-    word_out fill = {words, (char *)(words + count.words + 1), 0, 0};
-    scan(line, &fill);
-    words[fill.words] = NULL;
+    word_out o = {words, (char *)(words + slots)};
+    if (scan(line, &o) != 0) {
+        free(words);
+        *unclosed = 1;
+        return NULL;
+    }
+    *o.slot = NULL;
     return words;
 }
 

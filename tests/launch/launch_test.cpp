@@ -407,11 +407,9 @@ const call_site trace_call_sites[] = {
     {"(sk_update_lib_path) modifying ", "locate/locate.cpp"},
     {"(main) sk_argv_zero: ", "launcher/main.cpp"},
     {"(main) newargz[", "launcher/main.cpp"},
-    {"(run_under) the tool's command line, from ", "launcher/run_under.cpp"},
-    {"(run_under) no words", "launcher/run_under.cpp"},
-    {"(run_under) no tool '", "launcher/run_under.cpp"},
     {"(run_under) tool: ", "launcher/run_under.cpp"},
     {"(run_under) tool argv[", "launcher/run_under.cpp"},
+    {"(run_under) ", "launcher/run_under.cpp"},
 };
 
 // The line number that the call printing `message` passes: the line of the
@@ -1138,7 +1136,7 @@ TEST(RunUnder, ToolThatCannotStart)
         std::string line, note;
     };
     const row rows[] = {
-        {"sk-no-such-tool --x", "(run_under) no tool 'sk-no-such-tool' found"},
+        {"sk-no-such-tool --x", "(run_under) tool: (null)"},
         {tool_line({missing, "--x"}),
          "(main) failed to launch target \"" + missing + "\": " +
              std::strerror(ENOENT)},
@@ -1182,7 +1180,7 @@ TEST(RunUnder, DebugTraceNamesTheTool)
     std::vector<std::string> m = messages_of(d);
     const std::vector<std::string> notes = {
         "(main) newargz[1]: x",
-        "(run_under) the tool's command line, from SK_RUN_UNDER: " + line,
+        "(run_under) SK_RUN_UNDER=" + line,
         "(run_under) tool: " + tool,
         "(run_under) tool argv[0]: " + tool,
         "(run_under) tool argv[1]: --opt",
@@ -1197,7 +1195,7 @@ TEST(RunUnder, DebugTraceNamesTheTool)
 
     child_result opt = run({launcher_file(name), {"--sk-debug", "--sk-run-under=" + line}});
     EXPECT_TRUE(has(messages_of(trace_of(opt)),
-                    "(run_under) the tool's command line, from --sk-run-under: " + line))
+                    "(run_under) --sk-run-under=" + line))
         << opt.err;
 }
 
@@ -1285,6 +1283,6 @@ TEST(RunUnder, UnclosedQuoteIsFatal)
     EXPECT_EQ(r.out, "");
     std::vector<diag> d = diags_of(r, base_of(launcher_file(tool_test_launcher)), tool_test_launcher);
     ASSERT_EQ(d.size(), 1u) << r.err;
-    EXPECT_EQ(d[0].message, "FATAL: the tool's command line has an unclosed quote: env 'a b.");
+    EXPECT_EQ(d[0].message, "FATAL: unclosed quote in SK_RUN_UNDER=env 'a b.");
 }
 #endif
