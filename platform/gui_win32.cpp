@@ -81,8 +81,10 @@ void sk_gui_pass_std_handles(STARTUPINFOW *si)
     si->hStdError = err;
 }
 
-// The last line written, or the one being written, without standard error.
-static char kept[2048];
+// The last line written, or the one being written, without standard error;
+// allocated when first needed, so that the image carries no room for it.
+enum { kept_size = 2048 };
+static char *kept;
 static size_t kept_len;
 static int kept_whole;
 
@@ -90,12 +92,14 @@ int sk_gui_keep_text(const char *fmt, va_list ap)
 {
     if (!sk_gui_image())
         return 0;
+    if (!kept && !(kept = (char *)malloc(kept_size)))
+        return 1;
     if (kept_whole)
         kept_len = 0;
     kept_whole = 0;
-    int n = _vsnprintf(kept + kept_len, sizeof kept - 1 - kept_len, fmt, ap);
+    int n = _vsnprintf(kept + kept_len, kept_size - 1 - kept_len, fmt, ap);
     // Cut short, a line still says what it began to.
-    kept_len = n < 0 || (size_t)n > sizeof kept - 1 - kept_len ? sizeof kept - 1 : kept_len + (size_t)n;
+    kept_len = n < 0 || (size_t)n > kept_size - 1 - kept_len ? kept_size - 1 : kept_len + (size_t)n;
     kept[kept_len] = '\0';
     kept_whole = kept_len > 0 && kept[kept_len - 1] == '\n';
     return 1;

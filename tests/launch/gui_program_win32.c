@@ -1,5 +1,6 @@
-/* A GUI program (-mwindows) for the GUI launcher's tests. It writes its
-   report to the file SK_GUI_REPORT as it ends, one item a line:
+/* A GUI program (-mwindows) for the GUI launcher's tests and the bench. It
+   writes its report to the file SK_GUI_REPORT, where that is set, as it
+   ends, one item a line:
 
      consoles <n>        GetConsoleProcessList's count: 0 with no console
      arg <i> <hex4>      each argument of the runtime's wide argv
@@ -49,7 +50,9 @@ int wmain(int argc, wchar_t **argv)
     }
 
     const char *name = getenv("SK_GUI_REPORT");
-    FILE *f = name ? fopen(name, "wb") : NULL;
+    if (!name)
+        return (int)env_number("SK_GUI_EXIT");
+    FILE *f = fopen(name, "wb");
     if (!f)
         return 70;
     fprintf(f, "consoles %lu\n", (unsigned long)consoles);
