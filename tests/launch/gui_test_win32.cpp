@@ -190,7 +190,9 @@ TEST(GuiLauncher, RunsItsProgramAsTheConsoleOneDoes)
     EXPECT_NE(pg.lib, "none");
     EXPECT_EQ(pg.env, pc.env);
     ASSERT_EQ(pg.args.size(), 4u);
-    EXPECT_EQ(pg.args[0], forward_slashes(join(join(host_path(SK_TEST_GUI_BIN), ".libs"), "gui_probe.exe")));
+    // The probe reads its argv narrow: the tree's own letters in the ANSI code page.
+    EXPECT_EQ(pg.args[0],
+              narrow_view(forward_slashes(join(join(host_path(SK_TEST_GUI_BIN), ".libs"), "gui_probe.exe"))));
     EXPECT_EQ(std::vector<std::string>(pg.args.begin() + 1, pg.args.end()),
               std::vector<std::string>(pc.args.begin() + 1, pc.args.end()));
 
