@@ -32,6 +32,9 @@
 #                           directory at each start
 #   script (sh) -> program  the companion script that the launcher dumps,
 #                           run by dash and by bash (native tree)
+#   ... -> GUI program      (wine) the launch suite's GUI program, from the
+#                           floor, a console launcher and a GUI launcher
+#                           (--subsystem windows), each stamped alike
 #
 # Footprint: the size and imports of every Windows image; the native
 # launcher's peak resident memory against the exec floor's (as wait4 reports
@@ -145,6 +148,21 @@ done
 nreloc=$tmp/reloc_n/bin/$name
 wreloc=$(winpath "$tmp/reloc_w/bin/$name.exe")
 
+# A GUI program (the launch suite's), behind a GUI launcher and, for the
+# control, a console one, each stamped with the deliverable's directories.
+gprog=$win/tests/launch/gui/.libs/sk_gui_program.exe
+[ -f "$gprog" ] || { echo "run.sh: no $gprog" >&2; exit 1; }
+mkdir -p "$tmp/gui_w/.libs"
+cp "$gprog" "$tmp/gui_w/.libs/"
+for s in windows console; do
+  "$win/host/bin/sk-launcher" --template "$win/lib/stagekit/sk-launcher-template-windows.exe" \
+    --subsystem $s --target sk_gui_program.exe --exe-path-var PATH --exe-path-dir "$win/src/libprobe/.libs" \
+    --lib-path-var PATH --lib-path-dir "$win/src/libprobe/.libs" -o "$tmp/gui_w/$s.exe"
+done
+wgprog=$(winpath "$tmp/gui_w/.libs/sk_gui_program.exe")
+wgui=$(winpath "$tmp/gui_w/windows.exe")
+wgcon=$(winpath "$tmp/gui_w/console.exe")
+
 # The companion script, dumped beside the native launcher (and removed at the
 # end). It is measured only when it really starts the program.
 script=$nat/demo/bin/$name.bench.sh
@@ -160,7 +178,7 @@ else
   script_note="the dumped script did not start the program ($(wc -l <"$script") lines; $(head -n 1 "$tmp/script.err"))"
 fi
 
-cases="w_prog w_floor w_launch w_reloc n_prog n_floor n_exec n_launch n_reloc $script_cases"
+cases="w_prog w_floor w_launch w_reloc w_gfloor w_gcon w_gui n_prog n_floor n_exec n_launch n_reloc $script_cases"
 
 # run_case CASE RUNS ROUND: appends RUNS lines "ROUND time-in-ns" of CASE
 # to $tmp/CASE. The driver writes to a file, never to a pipe that a wine
@@ -186,6 +204,9 @@ drive_case() {
     w_floor)  with_args on_cpu wine "$wdrive" -n "$2" -p "$wlib" "$wfloor" "$wprog" ;;
     w_launch) with_args on_cpu wine "$wdrive" -n "$2" "$wlaunch" ;;
     w_reloc)  with_args on_cpu wine "$wdrive" -n "$2" "$wreloc" ;;
+    w_gfloor) with_args on_cpu wine "$wdrive" -n "$2" "$wfloor" "$wgprog" ;;
+    w_gcon)   with_args on_cpu wine "$wdrive" -n "$2" "$wgcon" ;;
+    w_gui)    with_args on_cpu wine "$wdrive" -n "$2" "$wgui" ;;
     n_prog)   with_args on_cpu "$ndrive" -n "$2" "$nprog" ;;
     n_floor)  with_args on_cpu "$ndrive" -n "$2" "$nfloor" "$nprog" ;;
     n_exec)   with_args on_cpu "$ndrive" -n "$2" "$nexec" "$nprog" ;;
@@ -283,6 +304,12 @@ row "floor -> program" w_floor
 row "launcher -> program" w_launch "launcher/floor $wr, paired $(paired "$tmp/w_launch" "$tmp/w_floor") (target <= 1.05: $(verdict "$wr" "<=" 1.05))"
 wrr=$(ratio "$(median "$tmp/w_reloc")" "$m_w_floor")
 row "relocatable -> program" w_reloc "relocatable/floor $wrr, paired $(paired "$tmp/w_reloc" "$tmp/w_floor") (target <= 1.05: $(verdict "$wrr" "<=" 1.05))"
+m_w_gfloor=$(median "$tmp/w_gfloor")
+wgc=$(ratio "$(median "$tmp/w_gcon")" "$m_w_gfloor")
+wgg=$(ratio "$(median "$tmp/w_gui")" "$m_w_gfloor")
+row "floor -> GUI program" w_gfloor
+row "launcher -> GUI program" w_gcon "launcher/floor $wgc, paired $(paired "$tmp/w_gcon" "$tmp/w_gfloor")"
+row "GUI launcher -> GUI program" w_gui "GUI launcher/floor $wgg, paired $(paired "$tmp/w_gui" "$tmp/w_gfloor") (target <= the launcher's $wgc: $(verdict "$wgg" "<=" "$wgc"))"
 echo
 echo "Native tree (the launcher execs its program: its floor is the exec floor)"
 nr=$(ratio "$m_n_launch" "$m_n_exec")

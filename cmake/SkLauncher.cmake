@@ -54,7 +54,7 @@ add_library(sk_flags INTERFACE)
 target_link_libraries(sk_flags INTERFACE sk_image_compile sk_image_link sk_sanitize)
 
 if(WIN32)
-  set(SK_PLATFORM_SOURCE platform/platform_win32.cpp)
+  set(SK_PLATFORM_SOURCE platform/platform_win32.cpp platform/gui_win32.cpp)
   set(SK_ENTRY_SOURCE platform/entry_win32.cpp)
   # Why a program could not start: the import tables read, the DLLs searched.
   set(SK_DIAGNOSE_SOURCE launcher/diagnose.cpp launcher/pe_read.cpp)

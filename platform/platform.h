@@ -37,6 +37,10 @@ void sk_os_binary_stdout(void);
 // pipe, and so that a console shows the right characters.
 void sk_os_vdiag(const char *fmt, va_list ap);
 
+// Called once the fatal line is written, before the process ends: a GUI
+// launcher without standard error shows the line in a message box.
+void sk_os_fatal_told(void);
+
 // What sk_os_run met on the way, for the trace.
 struct sk_run_notes {
     int retries; // starts refused for the moment and tried again

@@ -20,6 +20,11 @@ void sk_os_binary_stdout(void)
     // POSIX streams never translate line ends.
 }
 
+void sk_os_fatal_told(void)
+{
+    // Standard error is where a native launcher's line goes, or nowhere.
+}
+
 void sk_os_vdiag(const char *fmt, va_list ap)
 {
     vfprintf(stderr, fmt, ap);

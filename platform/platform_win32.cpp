@@ -1,6 +1,7 @@
 // The Windows side: the wide msvcrt and KERNEL32 calls, nothing else. Text
 // crosses this boundary in UTF-16 and is WTF-8 inside (wtf8.h), so nothing
 // that Windows can carry is lost on the way.
+#include "gui_win32.h"
 #include "platform.h"
 #include "spawn_args.h"
 #include "wtf8.h"
@@ -35,6 +36,8 @@ void sk_os_binary_stdout(void)
 void sk_os_vdiag(const char *fmt, va_list ap)
 {
     HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if ((h == INVALID_HANDLE_VALUE || h == NULL) && sk_gui_keep_text(fmt, ap))
+        return;
     DWORD mode;
     if (h == INVALID_HANDLE_VALUE || h == NULL || !GetConsoleMode(h, &mode)) {
         // A file or a pipe gets the bytes, as every tool that reads it expects.
@@ -171,6 +174,7 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
     GetStartupInfoW(&own);
     si.cbReserved2 = own.cbReserved2;
     si.lpReserved2 = own.lpReserved2;
+    sk_gui_pass_std_handles(&si);
     PROCESS_INFORMATION pi;
     // Suspended until it is in the job, so nothing it starts escapes early.
     // Wine fails a start with ERROR_INTERNAL_ERROR when the new process dies
@@ -210,7 +214,7 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
     // Never a status that was not the program's: a failed wait or read
     // is told as such, and the job's end takes the program with us.
     DWORD code;
-    if (WaitForSingleObject(pi.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+    if (sk_wait_program(pi.hProcess) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(pi.hProcess, &code)) {
         errno = errno_of(GetLastError());
         CloseHandle(pi.hProcess);

@@ -20,7 +20,8 @@ const char usage[] =
     "usage: sk-launcher --target PROG.exe [--exe-path-var VAR] [--exe-path-dir DIR]...\n"
     "                   [--lib-path-var VAR] [--lib-path-dir DIR]... [--deplib FILE]...\n"
     "                   [--deplib-base DIR] [--platform windows|native]\n"
-    "                   [--windows-form wine|msys|given] [--template FILE]\n"
+    "                   [--windows-form wine|msys|given] [--subsystem console|windows]\n"
+    "                   [--template FILE]\n"
     "                   [--script FILE] -o OUT\n"
     "\n"
     "Writes OUT, the launcher of the program .libs/PROG.exe beside it: a copy of\n"
@@ -43,6 +44,9 @@ const char usage[] =
     "                           wine   /x/y is Z:\\x\\y (the default)\n"
     "                           msys   /c/x/y is C:\\x\\y; other directories refused\n"
     "                           given  directories are given in Windows form\n"
+    "  --subsystem S          console (the default) or windows: a GUI launcher,\n"
+    "                         for a GUI program, that never makes a console; a\n"
+    "                         native launcher takes no notice of it\n"
     "  --template FILE        the template image (default: ../lib/stagekit/ from\n"
     "                         this program's directory, then its directory:\n"
     "                         sk-launcher-template-windows.exe or\n"
@@ -123,7 +127,7 @@ std::string default_template(const std::string &platform)
 int sk_launcher_main(int argc, char **argv)
 {
     std::string target, exe_var, lib_var, platform, form_name, template_file, output,
-        script_file, deplib_base;
+        script_file, deplib_base, subsystem;
     std::vector<std::string> exe_dirs, lib_dirs, deplibs;
 
     struct option {
@@ -140,6 +144,7 @@ int sk_launcher_main(int argc, char **argv)
         {"--deplib-base", &deplib_base, nullptr},
         {"--platform", &platform, nullptr},
         {"--windows-form", &form_name, nullptr},
+        {"--subsystem", &subsystem, nullptr},
         {"--template", &template_file, nullptr},
         {"--script", &script_file, nullptr},
         {"-o", &output, nullptr},
@@ -193,6 +198,9 @@ int sk_launcher_main(int argc, char **argv)
         return refuse("--lib-path-dir needs --lib-path-var");
     if (!platform.empty() && platform != "windows" && platform != "native")
         return refuse("--platform is windows or native, not '" + platform + "'");
+
+    if (!subsystem.empty() && subsystem != "console" && subsystem != "windows")
+        return refuse("--subsystem is console or windows, not '" + subsystem + "'");
 
     windows_form form = windows_form::wine;
     if (form_name == "msys")
@@ -289,6 +297,10 @@ int sk_launcher_main(int argc, char **argv)
     if (record.size() > max_record_size)
         return refuse("the launcher's data would take " + std::to_string(record.size()) +
                       " bytes, more than the " + std::to_string(max_record_size) + " a launcher holds");
+    // The template is a console program: a console launcher is it as it
+    // is. Natively there is no subsystem to choose, and the choice is let pass.
+    if (windows && subsystem == "windows" && !set_windows_subsystem(image, true, why))
+        return refuse("the template '" + template_file + "' " + why);
     if (!stamp_image(image, record, why))
         return refuse("the template '" + template_file + "' " + why);
 

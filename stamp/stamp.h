@@ -99,6 +99,11 @@ bool fill_script(const std::string &tmpl, const script_params &p, std::string &o
 // The caller holds it to max_record_size.
 std::string build_record(const std::vector<std::string> &fields);
 
+// Sets a PE template's subsystem: GUI (2) or console (3), which it must be
+// already. False, with why, for an image that is neither. Called before
+// stamp_image, whose checksum then covers the field.
+bool set_windows_subsystem(std::string &image, bool gui, std::string &why);
+
 enum class image_kind { unknown, pe, elf };
 image_kind kind_of(const std::string &image);
 

@@ -43,6 +43,7 @@ void fatal_exit(const char *tag, int line, const char *fmt, ...)
     sk_os_vdiag(fmt, ap);
     va_end(ap);
     diag(".\n");
+    sk_os_fatal_told();
     exit(1);
 }
 

@@ -11,3 +11,5 @@ void sk_os_vdiag(const char *fmt, va_list ap)
 {
     vfprintf(stderr, fmt, ap);
 }
+
+void sk_os_fatal_told(void) {}

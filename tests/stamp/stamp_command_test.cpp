@@ -181,6 +181,8 @@ TEST(StampCommand, RefusesBadInputWithOneLineAndStatusTwo)
              " one"},
         {"an unknown Windows form", {"--template", T, "--windows-form", "cygwin", "--target", "p.exe", "-o", out},
          "--windows-form is wine, msys or given, not 'cygwin'"},
+        {"an unknown subsystem", {"--template", T, "--subsystem", "gui", "--target", "p.exe", "-o", out},
+         "--subsystem is console or windows, not 'gui'"},
         {"a template that is no image", {"--template", text, "--target", "p.exe", "-o", out},
          "the template '" + text + "' is neither a PE nor an ELF image: not a launcher template"},
         {"an image that is no template", {"--template", program, "--target", "p.exe", "-o", out},
@@ -369,6 +371,42 @@ TEST(StampCommand, HelpAndVersion)
     c = stamp({"--version"});
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(plain_err(c.out), "sk-launcher (Velk stagekit) 2.4.2\n");
+}
+
+// The console launcher is the template's own subsystem, the same bytes
+// with the option or without. A GUI one differs in the subsystem field and
+// the checksum alone, the checksum still the system's; natively the choice
+// changes nothing.
+TEST(StampCommand, TheSubsystemIsTheOnlyDifferenceOfAGuiLauncher)
+{
+    const std::string work = scratch_dir();
+    std::string image[3];
+    const char *choice[3] = {nullptr, "console", "windows"};
+    for (int i = 0; i < 3; i++) {
+        const std::string out = join(work, "p" + std::to_string(i) + launcher_suffix);
+        std::vector<std::string> args = {"--template", templ(), "--target", "p.exe", "-o", out};
+        if (choice[i])
+            args.insert(args.end(), {"--subsystem", choice[i]});
+        child_result c = stamp(args);
+        ASSERT_EQ(c.status, 0) << c.err;
+        image[i] = read_file(out);
+        expect_system_checksum(out);
+    }
+    EXPECT_TRUE(image[1] == image[0]) << "--subsystem console changed the launcher";
+    if (!windows) {
+        EXPECT_TRUE(image[2] == image[0]) << "--subsystem windows changed a native launcher";
+        return;
+    }
+    ASSERT_EQ(image[2].size(), image[0].size());
+    const size_t opt = get(image[0], 0x3c, 4) + 24;
+    EXPECT_EQ(get(image[0], opt + 68, 2), 3u);
+    EXPECT_EQ(get(image[2], opt + 68, 2), 2u);
+    std::vector<size_t> differ;
+    for (size_t i = 0; i < image[0].size(); i++)
+        if (image[0][i] != image[2][i])
+            differ.push_back(i);
+    for (size_t at : differ)
+        EXPECT_TRUE(at == opt + 68 || (at >= opt + 64 && at < opt + 68)) << "byte " << at << " differs";
 }
 
 // A launcher stamped for the tests' own program in a directory of the

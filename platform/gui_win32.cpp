@@ -1,0 +1,121 @@
+// A GUI launcher: the template's own code, run from a copy whose header
+// names the GUI subsystem. Whether it is one is read from that header, the
+// loader's own answer, so a console launcher never loads USER32.dll; a GUI
+// one loads it at run time, which keeps the template's imports to
+// KERNEL32.dll and msvcrt.dll and a console launcher's start as it was.
+#include "gui_win32.h"
+#include "platform.h"
+#include "wtf8.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int sk_gui_image(void)
+{
+    static int gui = -1;
+    if (gui < 0) {
+        const unsigned char *base = (const unsigned char *)GetModuleHandleW(NULL);
+        const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)base;
+        const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
+        gui = nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+    }
+    return gui;
+}
+
+typedef DWORD(WINAPI *wait_idle_fn)(HANDLE, DWORD);
+typedef BOOL(WINAPI *peek_fn)(MSG *, HWND, UINT, UINT, UINT);
+typedef DWORD(WINAPI *msg_wait_fn)(DWORD, const HANDLE *, BOOL, DWORD, DWORD);
+typedef int(WINAPI *box_fn)(HWND, const wchar_t *, const wchar_t *, UINT);
+
+// A USER32.dll function, or null where there is none.
+static FARPROC user32(const char *name)
+{
+    static HMODULE module;
+    if (!module)
+        module = LoadLibraryW(L"user32.dll");
+    return module ? GetProcAddress(module, name) : NULL;
+}
+
+// The parent's WaitForInputIdle on the launcher ends when the launcher
+// waits for messages with none queued. So the launcher first waits for its
+// program to be idle (at once for a console program, which has no input
+// idle to wait for), then waits for the program's end among its messages,
+// taking each as it comes so the queue stays empty.
+DWORD sk_wait_program(HANDLE process)
+{
+    if (!sk_gui_image())
+        return WaitForSingleObject(process, INFINITE);
+    wait_idle_fn wait_idle = (wait_idle_fn)(void (*)(void))user32("WaitForInputIdle");
+    peek_fn peek = (peek_fn)(void (*)(void))user32("PeekMessageW");
+    msg_wait_fn msg_wait = (msg_wait_fn)(void (*)(void))user32("MsgWaitForMultipleObjects");
+    if (!wait_idle || !peek || !msg_wait)
+        return WaitForSingleObject(process, INFINITE);
+    wait_idle(process, INFINITE);
+    for (;;) {
+        MSG msg;
+        while (peek(&msg, NULL, 0, 0, PM_REMOVE))
+            ;
+        DWORD r = msg_wait(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+        if (r != WAIT_OBJECT_0 + 1)
+            return r;
+    }
+}
+
+static HANDLE given(DWORD which)
+{
+    HANDLE h = GetStdHandle(which);
+    return h == INVALID_HANDLE_VALUE ? NULL : h;
+}
+
+void sk_gui_pass_std_handles(STARTUPINFOW *si)
+{
+    if (!sk_gui_image())
+        return;
+    HANDLE in = given(STD_INPUT_HANDLE), out = given(STD_OUTPUT_HANDLE), err = given(STD_ERROR_HANDLE);
+    if (!in && !out && !err)
+        return;
+    si->dwFlags |= STARTF_USESTDHANDLES;
+    si->hStdInput = in;
+    si->hStdOutput = out;
+    si->hStdError = err;
+}
+
+// The last line written, or the one being written, without standard error;
+// allocated when first needed, so that the image carries no room for it.
+enum { kept_size = 2048 };
+static char *kept;
+static size_t kept_len;
+static int kept_whole;
+
+int sk_gui_keep_text(const char *fmt, va_list ap)
+{
+    if (!sk_gui_image())
+        return 0;
+    if (!kept && !(kept = (char *)malloc(kept_size)))
+        return 1;
+    if (kept_whole)
+        kept_len = 0;
+    kept_whole = 0;
+    int n = _vsnprintf(kept + kept_len, kept_size - 1 - kept_len, fmt, ap);
+    // Cut short, a line still says what it began to.
+    kept_len = n < 0 || (size_t)n > kept_size - 1 - kept_len ? kept_size - 1 : kept_len + (size_t)n;
+    kept[kept_len] = '\0';
+    kept_whole = kept_len > 0 && kept[kept_len - 1] == '\n';
+    return 1;
+}
+
+void sk_os_fatal_told(void)
+{
+    if (!kept_len || !sk_gui_image())
+        return;
+    if (kept_whole)
+        kept[kept_len - 1] = '\0';
+    box_fn box = (box_fn)(void (*)(void))user32("MessageBoxW");
+    wchar_t *text = sk_wide_dup(kept);
+    // With no display to show it on, the box returns at once; the status
+    // is told all the same.
+    if (box && text)
+        box(NULL, text, NULL, MB_OK | MB_ICONERROR);
+    free(text);
+}
