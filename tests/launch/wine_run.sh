@@ -32,7 +32,8 @@ status=0
 fail() { echo "wine_run.sh: $*" >&2; status=1; }
 usage="usage: wine-run PREFIX PROGRAM [ARG...]   (PREFIX: the wine prefix, made when missing)"
 
-# name | arguments ... | status | standard error
+# check NOTE STATUS ERROR ARG...: wine-run ARG... ends with STATUS, writes
+# exactly ERROR on standard error and nothing on standard output.
 check() {
   note=$1 want_status=$2 want_err=$3
   shift 3
