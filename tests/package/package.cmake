@@ -19,7 +19,7 @@
 #            and run.
 #   example  -DEXAMPLE=<example/> [-DWINEPREFIX=<dir>]: the README's quick
 #            start, copied and built by its own script, tested, installed
-#            and run.
+#            and run; under wine also its launcher made by hand.
 # Run: the program started directly from .libs must fail (its libraries are
 # not found), and through its launcher print both libraries' texts and its
 # arguments and end with status 0. Under wine, through the installed wine
@@ -340,6 +340,14 @@ elseif(STEP STREQUAL "example")
   greets("${build}/.libs/hello${suffix}" rc)
   if(WINEPREFIX AND rc EQUAL 0)
     message(FATAL_ERROR "${build}/.libs/hello${suffix} ran without its launcher")
+  endif()
+  if(WINEPREFIX)
+    # The README's launcher made by hand with the command.
+    run("example/by-hand.sh" 10 DIR "${src}" COMMAND sh by-hand.sh)
+    greets("${build}/hello-by-hand.exe" rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "the launcher made by example/by-hand.sh ended with status ${rc}")
+    endif()
   endif()
   run("installing the example" 10 COMMAND "${CMAKE_COMMAND}" --install "${build}" --prefix "${src}/inst")
   greets("${src}/inst/bin/hello${suffix}" rc)
