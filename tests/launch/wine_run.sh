@@ -8,11 +8,11 @@
 set -u
 wine_run=$1
 scratch=$2
-rm -rf "$scratch"
-mkdir -p "$scratch/bin"
+# shellcheck source=tests/launch/fake_wine.sh
+. "$(dirname "$0")/fake_wine.sh"
 # The fake wine: a boot (wineboot) counts itself and lasts a while, so that
 # the other starts come while it runs; a program records itself.
-cat >"$scratch/bin/wine" <<'FAKE'
+fake_wine wine_run.sh <<'FAKE'
 #!/bin/sh
 if [ "$1" = wineboot ]; then
   echo boot >>"$WINEPREFIX/../boots"
@@ -23,13 +23,6 @@ fi
 [ -f "$WINEPREFIX/.stagekit-prefix-made" ] || echo "ran in an unmade prefix" >&2
 echo "ran $*"
 FAKE
-printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/wineserver"
-chmod +x "$scratch/bin/wine" "$scratch/bin/wineserver"
-PATH=$scratch/bin:$PATH
-export PATH
-
-status=0
-fail() { echo "wine_run.sh: $*" >&2; status=1; }
 usage="usage: wine-run PREFIX PROGRAM [ARG...]   (PREFIX: the wine prefix, made when missing)"
 
 # check NOTE STATUS ERROR ARG...: wine-run ARG... ends with STATUS, writes
