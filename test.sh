@@ -70,7 +70,10 @@ sum_up() {
   if [ "$ok" -eq 0 ]; then
     line="test.sh: $dir: passed (${counts#0 of } tests)"
   else
-    names=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$logs/$n.log" | tr '\n' ' ' | sed 's/ $//')
+    # ctest's list of failed tests, without its parameter comments; five
+    # names at most.
+    names=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$logs/$n.log" | sed 's/  *#.*//' |
+      awk 'NR <= 5 { printf "%s%s", sep, $0; sep = " " } END { if (NR > 5) printf " and %d more", NR - 5 }')
     line="test.sh: $dir: FAILED (${counts:-?} tests failed${names:+: $names})${3:-}"
     failed_trees="${failed_trees:+$failed_trees, }$dir"
   fi
