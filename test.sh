@@ -45,13 +45,49 @@ warm_wine() {
   return $started
 }
 stop=""
-trap '[ -z "$stop" ] || WINEPREFIX=$stop wineserver -k 2>/dev/null' EXIT
+logs=$(mktemp -d "${TMPDIR:-/tmp}/sk-test.XXXXXX")
+trap 'rm -rf "$logs"; [ -z "$stop" ] || WINEPREFIX=$stop wineserver -k 2>/dev/null' EXIT
 if warm_wine "$prefix"; then stop=$prefix; fi
+
+# suites DIR [VAR=value...]: ctest over the tree DIR, its output shown as it
+# comes and kept for the summary; status 1 when any test failed.
+suites() {
+  dir=$1
+  shift
+  n=$(printf '%s\n' "$dir" | cksum | cut -d' ' -f1)
+  { rc=0; env "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" || rc=$?
+    echo $rc >"$logs/$n.rc"; } 2>&1 | tee "$logs/$n.log"
+  [ "$(cat "$logs/$n.rc")" -eq 0 ]
+}
+# One line per tree for the end: ctest's own count, and the failed tests.
+summary=""
+failed_trees=""
+sum_up() {
+  dir=$1 ok=$2
+  n=$(printf '%s\n' "$dir" | cksum | cut -d' ' -f1)
+  counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 of \2/p' \
+    "$logs/$n.log" | tail -n 1)
+  if [ "$ok" -eq 0 ]; then
+    line="test.sh: $dir: passed (${counts#0 of } tests)"
+  else
+    # ctest's list of failed tests, without its parameter comments; five
+    # names at most.
+    names=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$logs/$n.log" | sed 's/  *#.*//' |
+      awk 'NR <= 5 { printf "%s%s", sep, $0; sep = " " } END { if (NR > 5) printf " and %d more", NR - 5 }')
+    line="test.sh: $dir: FAILED (${counts:-?} tests failed${names:+: $names})${3:-}"
+    failed_trees="${failed_trees:+$failed_trees, }$dir"
+  fi
+  summary="$summary$line
+"
+}
 
 status=0
 for dir in build/native build/windows "$spaced/native" "$spaced/windows"; do
   echo "test.sh: suites of $dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
+  rc=0
+  suites "$dir" || rc=1
+  [ $rc -eq 0 ] || status=1
+  sum_up "$dir" $rc
 done
 
 # Every report halts its process with status 86 and is also written under
@@ -65,21 +101,37 @@ rm -rf "$reports"
 mkdir -p "$reports"
 # The sanitizers split their options at blanks: the path is quoted, since
 # the checkout's own may hold a space.
-ASAN_OPTIONS="halt_on_error=1:exitcode=86:log_path='$reports/asan'" \
-UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:log_path='$reports/ubsan'" \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs" || status=1
+rc=0
+suites build/sanitize "ASAN_OPTIONS=halt_on_error=1:exitcode=86:log_path='$reports/asan'" \
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86:log_path='$reports/ubsan'" || rc=1
+note=""
 for report in "$reports"/*; do
   [ -e "$report" ] || continue
   echo "test.sh: sanitizer report $report:" >&2
   cat "$report" >&2
-  status=1
+  rc=1
+  note=" (sanitizer reports in $reports)"
 done
+[ $rc -eq 0 ] || status=1
+sum_up build/sanitize $rc "$note"
 
 # Each target runs for a bounded time; any crash or mismatch fails it and
 # leaves the input in build/fuzz/tests/fuzz.
 echo "test.sh: fuzz targets of build/fuzz"
-ctest --test-dir build/fuzz --output-on-failure -j "$jobs" || status=1
+rc=0
+suites build/fuzz || rc=1
+[ $rc -eq 0 ] || status=1
 awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
      /^stat::number_of_executed_units:/ { print "test.sh: " name ": " $2 " executions" }' \
   build/fuzz/Testing/Temporary/LastTest.log
+sum_up build/fuzz $rc
+
+# The verdict last, where the eye lands: one line per tree, then the whole.
+echo
+printf '%s' "$summary"
+if [ $status -eq 0 ]; then
+  echo "test.sh: everything passed"
+else
+  echo "test.sh: FAILED: $failed_trees"
+fi
 exit $status

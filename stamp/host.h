@@ -30,6 +30,9 @@ std::string cwd();
 // 1 when path names an existing regular file.
 bool is_file(const std::string &path);
 
+// 1 when path names an existing directory.
+bool is_dir(const std::string &path);
+
 } // namespace sk_host
 
 // sk-launcher itself, called by each host's entry point with its arguments

@@ -167,6 +167,12 @@ bool is_file(const std::string &path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool is_dir(const std::string &path)
+{
+    DWORD a = GetFileAttributesW(wide(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 } // namespace sk_host
 
 // Linked with -municode: the arguments come as the UTF-16 that was typed.

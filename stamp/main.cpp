@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,88 @@ std::string default_template(const std::string &platform)
     return dir + "/../lib/stagekit/" + name;
 }
 
+
+// The edit distance of a and b, a swap of two neighbours counting as one
+// edit: the usual slips of typing an option's name.
+size_t typing_distance(const std::string &a, const std::string &b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); i++)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); j++)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); i++) {
+        for (size_t j = 1; j <= b.size(); j++) {
+            size_t best = std::min(d[i - 1][j] + 1, d[i][j - 1] + 1);
+            best = std::min(best, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1));
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, d[i - 2][j - 2] + 1);
+            d[i][j] = best;
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The refusal of an unknown option, naming the known one it is nearest to
+// when a slip or two of typing explains the difference.
+int refuse_unknown_option(const std::string &arg, const std::string &name,
+                          const std::vector<std::string> &known)
+{
+    std::string nearest;
+    size_t best = 3;
+    for (const auto &k : known) {
+        size_t d = typing_distance(name, k);
+        if (d < best && d * 3 <= k.size()) {
+            best = d;
+            nearest = k;
+        }
+    }
+    if (nearest.empty())
+        return refuse("unknown option '" + arg + "' (--help lists them)");
+    return refuse("unknown option '" + arg + "'; did you mean " + nearest + "? (--help lists them)");
+}
+
+// -o names the launcher's file; the command makes no directory. Says which
+// of the two went wrong, with what to give instead, or returns 0.
+int refuse_output(const std::string &output, const std::string &target)
+{
+    const std::string name = base_part(target);
+    const bool ends_in_slash = !output.empty() && (output.back() == '/' || output.back() == '\\');
+    if (ends_in_slash || sk_host::is_dir(output)) {
+        std::string dir = output;
+        while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
+            dir.pop_back();
+        return refuse("-o '" + output + "' is a directory: -o names the launcher's file, such as '" + dir +
+                      "/" + name + "'");
+    }
+    const std::string dir = dir_part(output);
+    if (!sk_host::is_dir(dir))
+        return refuse("cannot write '" + output + "': the directory '" + dir +
+                      "' does not exist: make it first (sk-launcher makes no directory)");
+    return 0;
+}
+
+// A relative directory is taken from the launcher's directory when it runs.
+// One given from the current directory, where it exists while beside the
+// launcher it does not, is stamped as given with a warning that says so.
+void warn_relative_dirs(const char *option, const std::vector<std::string> &dirs, const std::string &output)
+{
+    const std::string launcher_dir = dir_part(output);
+    for (const auto &dir : dirs) {
+        if (dir.empty() || host_absolute(dir) || dir[0] == '/' || dir[0] == '\\')
+            continue;
+        if (sk_host::is_dir(launcher_dir + "/" + dir) || !sk_host::is_dir(dir))
+            continue;
+        std::string meant = absolute(dir);
+#ifdef _WIN32
+        std::replace(meant.begin(), meant.end(), '/', '\\');
+#endif
+        fprintf(stderr,
+                "sk-launcher: warning: %s '%s' is taken relative to the launcher's directory '%s', where it "
+                "does not exist; for the directory of that name below the current one, give '%s'\n",
+                option, dir.c_str(), launcher_dir.c_str(), meant.c_str());
+    }
+}
 } // namespace
 
 int sk_launcher_main(int argc, char **argv)
@@ -173,8 +256,12 @@ int sk_launcher_main(int argc, char **argv)
             if (name == o.name)
                 opt = &o;
         if (!opt) {
-            if (arg.size() > 1 && arg[0] == '-')
-                return refuse("unknown option '" + arg + "' (--help lists them)");
+            if (arg.size() > 1 && arg[0] == '-') {
+                std::vector<std::string> known = {"--help", "--version"};
+                for (const auto &o : options)
+                    known.push_back(o.name);
+                return refuse_unknown_option(arg, name, known);
+            }
             return refuse("unexpected argument '" + arg + "' (--help lists the options)");
         }
         if (!inline_value) {
@@ -304,6 +391,8 @@ int sk_launcher_main(int argc, char **argv)
     if (!stamp_image(image, record, why))
         return refuse("the template '" + template_file + "' " + why);
 
+    if (int status = refuse_output(output, target))
+        return status;
     if (!script_file.empty() && !sk_host::replace_file(script_file, script, why))
         return refuse("cannot write '" + script_file + "': " + why);
     if (!sk_host::replace_file(output, image, why)) {
@@ -311,5 +400,7 @@ int sk_launcher_main(int argc, char **argv)
             sk_host::remove_file(script_file);
         return refuse("cannot write '" + output + "': " + why);
     }
+    warn_relative_dirs("--exe-path-dir", exe_dirs, output);
+    warn_relative_dirs("--lib-path-dir", lib_dirs, output);
     return 0;
 }

@@ -3,8 +3,8 @@
 #
 # Wine's first start in a prefix is what writes desktop integration into the
 # user's home (menus, MIME types, icons) and what asks for Mono and Gecko.
-# So a prefix is made and used here through wine-run, as build.sh and the
-# tests do, with HOME an empty directory that must still be empty after the
+# So a prefix is made and used here through wine-run, which makes it
+# through wine-prefix when it is missing, as build.sh and the tests do, with HOME an empty directory that must still be empty after the
 # prefix's wineserver has ended, and with it every program wine started.
 set -u
 wine_run=$1
@@ -19,6 +19,7 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${SK_WINE_HOME_AS_USER:-}" ]; then
   mkdir -p "$scratch"
   work=$(mktemp -d "${TMPDIR:-/tmp}/sk-wine-home.XXXXXX") || exit 1
   if ! { cp "$0" "$work/wine_home.sh" && cp "$wine_run" "$work/wine-run" &&
+         cp "$(dirname "$wine_run")/wine-prefix" "$work/wine-prefix" &&
          chown -R nobody "$work" && chmod 755 "$work"; }; then
     rm -rf "$work"
     exit 1

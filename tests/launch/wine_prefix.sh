@@ -9,11 +9,11 @@
 set -u
 wine_prefix=$1
 scratch=$2
-rm -rf "$scratch"
-mkdir -p "$scratch/bin"
+# shellcheck source=tests/launch/fake_wine.sh
+. "$(dirname "$0")/fake_wine.sh"
 # The fake wine writes wine's files like a boot cut short, then fails or
 # succeeds as FAKE_WINE says, counting its boots.
-cat >"$scratch/bin/wine" <<'FAKE'
+fake_wine wine_prefix.sh <<'FAKE'
 #!/bin/sh
 echo boot >>"$WINEPREFIX/../boots"
 : >"$WINEPREFIX/system.reg"
@@ -23,13 +23,6 @@ if [ "$FAKE_WINE" = fail ]; then
 fi
 exit 0
 FAKE
-printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/wineserver"
-chmod +x "$scratch/bin/wine" "$scratch/bin/wineserver"
-PATH=$scratch/bin:$PATH
-export PATH
-
-status=0
-fail() { echo "wine_prefix.sh: $*" >&2; status=1; }
 prefix="$scratch/tree ü/wineprefix"
 mkdir -p "$scratch/tree ü"
 

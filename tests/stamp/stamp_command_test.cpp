@@ -363,6 +363,78 @@ TEST(StampCommand, RefusesDamagedCopiesOfTheTemplate)
     }
 }
 
+// The mistakes of a first use, each told with what to do instead: a
+// directory or a missing one given to -o, a mistyped option, a relative
+// directory meant from the current directory (stamped, with a warning).
+// Every path is relative, from the test's directory, as a user types them.
+TEST(StampCommand, SaysWhatToDo)
+{
+    const std::string work = scratch_dir();
+    fs::create_directories(fs_path(join(work, "build/bin")));
+    fs::create_directories(fs_path(join(work, "build/lib/.libs")));
+    const std::string T = templ();
+    // The absolute name it suggests, in the host's own form.
+    std::string libs_abs = join(work, "build/lib/.libs");
+    if (windows)
+        std::replace(libs_abs.begin(), libs_abs.end(), '/', '\\');
+
+    struct row {
+        const char *note;
+        std::vector<std::string> args; // after --template T --target my_tool.exe
+        int status;
+        std::string err; // every line, each after "sk-launcher: "
+        bool written;    // build/bin/my_tool.exe made
+    };
+    const std::vector<row> rows = {
+        {"-o naming a directory with a slash", {"-o", "build/bin/"}, 2,
+         "-o 'build/bin/' is a directory: -o names the launcher's file, such as 'build/bin/my_tool.exe'", false},
+        {"-o naming a directory", {"-o", "build/bin"}, 2,
+         "-o 'build/bin' is a directory: -o names the launcher's file, such as 'build/bin/my_tool.exe'", false},
+        {"-o in a missing directory", {"-o", "build/nobin/my_tool.exe"}, 2,
+         "cannot write 'build/nobin/my_tool.exe': the directory 'build/nobin' does not exist: make it first "
+         "(sk-launcher makes no directory)",
+         false},
+        {"an option with two letters swapped", {"--platfrom", "windows", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--platfrom'; did you mean --platform? (--help lists them)", false},
+        {"a mistyped option with its value", {"--lib-path-dri=x", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--lib-path-dri=x'; did you mean --lib-path-dir? (--help lists them)", false},
+        {"an option like none", {"--frobnicate", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--frobnicate' (--help lists them)", false},
+        {"a directory meant from the current one",
+         {"--lib-path-var", "PATH", "--lib-path-dir", "build/lib/.libs", "-o", "build/bin/my_tool.exe"}, 0,
+         "warning: --lib-path-dir 'build/lib/.libs' is taken relative to the launcher's directory 'build/bin', "
+         "where it does not exist; for the directory of that name below the current one, give '" +
+             libs_abs + "'",
+         true},
+        {"the same for the exe path",
+         {"--exe-path-var", "PATH", "--exe-path-dir", "build/lib/.libs", "-o", "build/bin/my_tool.exe"}, 0,
+         "warning: --exe-path-dir 'build/lib/.libs' is taken relative to the launcher's directory 'build/bin', "
+         "where it does not exist; for the directory of that name below the current one, give '" +
+             libs_abs + "'",
+         true},
+        {"a relative directory there from the launcher's",
+         {"--lib-path-var", "PATH", "--lib-path-dir", "../lib/.libs", "-o", "build/bin/my_tool.exe"}, 0, "", true},
+        {"a relative directory that is nowhere",
+         {"--lib-path-var", "PATH", "--lib-path-dir", "lib/.libs", "-o", "build/bin/my_tool.exe"}, 0, "", true},
+    };
+    const std::string made = join(work, "build/bin/my_tool.exe");
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.note);
+        fs::remove(fs_path(made));
+        child_request req;
+        req.program = tool();
+        req.argv = {tool(), "--template", T, "--target", "my_tool.exe"};
+        req.argv.insert(req.argv.end(), r.args.begin(), r.args.end());
+        req.env = base_env(system_path());
+        req.cwd = work;
+        child_result c = run_child(req);
+        ASSERT_TRUE(c.started) << c.error;
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(plain_err(c.err), r.err.empty() ? "" : "sk-launcher: " + r.err + "\n");
+        EXPECT_EQ(fs::exists(fs_path(made)), r.written);
+    }
+}
+
 TEST(StampCommand, HelpAndVersion)
 {
     child_result c = stamp({"--help"});
