@@ -55,17 +55,31 @@ target_link_libraries(sk_flags INTERFACE sk_image_compile sk_image_link sk_sanit
 
 if(WIN32)
   set(SK_PLATFORM_SOURCE platform/platform_win32.cpp)
-  set(SK_ENTRY_SOURCE platform/entry_win32.cpp)
+  set(SK_ENTRY_SOURCE launcher/entry_win32.cpp)
   # Why a program could not start: the import tables read, the DLLs searched.
   set(SK_DIAGNOSE_SOURCE launcher/diagnose.cpp launcher/pe_read.cpp)
 else()
   set(SK_PLATFORM_SOURCE platform/platform_posix.cpp)
-  set(SK_ENTRY_SOURCE platform/entry_posix.cpp)
+  set(SK_ENTRY_SOURCE launcher/entry_posix.cpp)
   set(SK_DIAGNOSE_SOURCE launcher/diagnose_none.cpp)
 endif()
 list(TRANSFORM SK_PLATFORM_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_ENTRY_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_DIAGNOSE_SOURCE PREPEND "${SK_SOURCE_DIR}/")
+
+# The layers, each one target that links only the layers below it:
+#   platform -> support -> locate -> diagnose -> launcher (the template)
+# and stamp/ on top. A layer's include directory holds a link to its own
+# folder alone, and the ones below come with their targets, so an include of
+# a layer above it is a build error.
+function(sk_layer target folder)
+  set(dir "${CMAKE_BINARY_DIR}/layers/${folder}")
+  file(MAKE_DIRECTORY "${dir}")
+  file(CREATE_LINK "${SK_SOURCE_DIR}/${folder}" "${dir}/${folder}" SYMBOLIC)
+  target_include_directories(${target} PUBLIC "${dir}")
+  target_link_libraries(${target} PRIVATE sk_image_compile PUBLIC sk_sanitize)
+  set_target_properties(${target} PROPERTIES SK_IMAGE ON)
+endfunction()
 
 # The platform layer's pure logic: WTF-8 and the Windows command line. Only
 # the Windows launchers run it, but it is built on every host, so that the
@@ -73,31 +87,34 @@ list(TRANSFORM SK_DIAGNOSE_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 add_library(sk_platform_pure STATIC
     "${SK_SOURCE_DIR}/platform/wtf8.cpp"
     "${SK_SOURCE_DIR}/platform/spawn_args.cpp")
-target_link_libraries(sk_platform_pure PRIVATE sk_image_compile PUBLIC sk_sanitize)
-set_target_properties(sk_platform_pure PROPERTIES SK_IMAGE ON)
-target_include_directories(sk_platform_pure PUBLIC "${SK_SOURCE_DIR}")
+sk_layer(sk_platform_pure platform)
 
-add_library(sk_core STATIC
+add_library(sk_platform STATIC ${SK_PLATFORM_SOURCE})
+sk_layer(sk_platform platform)
+target_link_libraries(sk_platform PUBLIC sk_platform_pure)
+
+add_library(sk_support STATIC
     "${SK_SOURCE_DIR}/support/support.cpp"
-    "${SK_SOURCE_DIR}/support/path.cpp"
-    "${SK_SOURCE_DIR}/locate/locate.cpp"
-    "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
-    ${SK_PLATFORM_SOURCE})
-target_link_libraries(sk_core PRIVATE sk_image_compile PUBLIC sk_sanitize sk_platform_pure)
-set_target_properties(sk_core PROPERTIES SK_IMAGE ON)
-target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
+    "${SK_SOURCE_DIR}/support/path.cpp")
+sk_layer(sk_support support)
+target_link_libraries(sk_support PUBLIC sk_platform)
+
+add_library(sk_locate STATIC "${SK_SOURCE_DIR}/locate/locate.cpp")
+sk_layer(sk_locate locate)
+target_link_libraries(sk_locate PUBLIC sk_support)
 
 # The template: the whole launcher, no program's data. Every launcher is a
 # copy of it with one record put in by sk-launcher.
 add_executable(sk_launcher_template
     "${SK_SOURCE_DIR}/launcher/main.cpp"
     "${SK_SOURCE_DIR}/launcher/record.cpp"
+    "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
     ${SK_DIAGNOSE_SOURCE}
     ${SK_ENTRY_SOURCE})
 if(SK_SANITIZE)
   target_sources(sk_launcher_template PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
 endif()
-target_link_libraries(sk_launcher_template PRIVATE sk_core sk_flags)
+target_link_libraries(sk_launcher_template PRIVATE sk_locate sk_flags)
 target_compile_definitions(sk_launcher_template PRIVATE "SK_VERSION=\"${PROJECT_VERSION}\"")
 # The marker text is read by no code: named here, the link keeps it.
 target_link_options(sk_launcher_template PRIVATE -Wl,--undefined=sk_exe_marker)

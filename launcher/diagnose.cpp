@@ -38,7 +38,6 @@ static module *mods;
 static int nmods;
 static char **dirs;
 static int ndirs, nsystem_from, nsystem_to; // dirs[from, to) are the system's
-static const char *diag_tag;
 static unsigned diag_status;
 static int causes;
 static long lookups;
@@ -55,7 +54,7 @@ static void put(const char *fmt, ...)
 static void say(int line, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 static void say(int line, const char *fmt, ...)
 {
-    put("%s:%s:%d: ", program_name, diag_tag, line);
+    put("%s:%s:%d: ", program_name, sk_diag_tag(), line);
     va_list ap;
     va_start(ap, fmt);
     sk_os_vdiag(fmt, ap);
@@ -266,14 +265,13 @@ static void add_dir(char *dir)
         free(dir);
 }
 
-void sk_explain_status(const char *tag, const char *program, unsigned status)
+void sk_explain_status(const char *program, unsigned status)
 {
     // 0x80000100 is wine's: it leaves a stub for a missing entry point,
     // and the program ends with this status when it calls the stub.
     if (status != 0xC0000135u && status != 0xC0000139u && status != 0xC000007Bu &&
         status != 0xC0000142u && status != 0x80000100u)
         return;
-    diag_tag = tag;
     diag_status = status;
     mods = (module *)calloc(max_modules, sizeof *mods);
     dirs = (char **)calloc(max_dirs, sizeof *dirs);

@@ -1,6 +1,6 @@
-// The POSIX entry point, apart from the rest of the platform layer so that
-// test programs can link that layer and keep their own main.
-#include "platform.h"
+// The POSIX entry point, apart from the platform layer so that test
+// programs can link that layer and keep their own main.
+#include "launcher.h"
 
 int main(int argc, char **argv)
 {

@@ -21,14 +21,14 @@ static const char sk_prefix[] = "--sk-";
 // the running image and that is another file, or the search found nothing.
 // The same file under another spelling keeps the search's spelling. Takes
 // found; returns a new string or null.
-static char *own_file(char *found, const char *tag)
+static char *own_file(char *found)
 {
     char *image = sk_os_own_image();
     if (!image) {
         // Out of memory is no answer about the image: the run ends as
         // everywhere else, before it could go on with the wrong file.
         if (errno == ENOMEM)
-            fatal_exit(tag, __LINE__, "memory exhausted");
+            fatal_exit(__LINE__, "memory exhausted");
         return found;
     }
     // Equal spellings need no question to the file system.
@@ -37,10 +37,10 @@ static char *own_file(char *found, const char *tag)
         return found;
     }
     if (found)
-        debug_note(tag, __LINE__, "(main) the search found another file than the running image: %s\n",
+        debug_note(__LINE__, "(main) the search found another file than the running image: %s\n",
                    image);
     else
-        debug_note(tag, __LINE__, "(main) the search found nothing; the running image is: %s\n",
+        debug_note(__LINE__, "(main) the search found nothing; the running image is: %s\n",
                    image);
     free(found);
     return image;
@@ -49,11 +49,11 @@ static char *own_file(char *found, const char *tag)
 int sk_main(int argc, char **argv)
 {
     sk_load_record();
-    const char *tag = sk_config.source_tag;
+    sk_set_diag_tag(sk_config.source_tag);
 
     // An empty vector names nothing to look for.
     if (argc < 1 || !argv[0])
-        fatal_exit(tag, __LINE__, "couldn't find %s", display_str(NULL));
+        fatal_exit(__LINE__, "couldn't find %s", display_str(NULL));
     program_name = must_strdup(path_base(argv[0]));
 
     char **newargz = (char **)must_alloc((size_t)(argc + 1) * sizeof(char *));
@@ -63,7 +63,7 @@ int sk_main(int argc, char **argv)
         if (sk_streq(arg, "--sk-dump-script")) {
             sk_os_binary_stdout();
             if (write_script_text(stdout) != 0)
-                fatal_exit(tag, __LINE__, "couldn't write the script: %s",
+                fatal_exit(__LINE__, "couldn't write the script: %s",
                            display_str(strerror(errno)));
             return 0;
         }
@@ -72,25 +72,25 @@ int sk_main(int argc, char **argv)
             continue;
         }
         if (sk_starts_with(arg, sk_prefix))
-            fatal_exit(tag, __LINE__, "unrecognized %s option: '%s'", sk_prefix, arg);
+            fatal_exit(__LINE__, "unrecognized %s option: '%s'", sk_prefix, arg);
         newargz[++n] = must_strdup(arg);
     }
     newargz[n + 1] = NULL;
 
-    debug_note(tag, __LINE__, "stagekit wrapper (Velk stagekit) " SK_VERSION "\n");
-    debug_note(tag, __LINE__, "(main) argv[0]: %s\n", argv[0]);
-    debug_note(tag, __LINE__, "(main) program_name: %s\n", program_name);
+    debug_note(__LINE__, "stagekit wrapper (Velk stagekit) " SK_VERSION "\n");
+    debug_note(__LINE__, "(main) argv[0]: %s\n", argv[0]);
+    debug_note(__LINE__, "(main) program_name: %s\n", program_name);
 
     char *found = find_executable(argv[0]);
     // Without a name to go by, the running image is no answer either.
     if (argv[0][0])
-        found = own_file(found, tag);
+        found = own_file(found);
     if (!found)
-        fatal_exit(tag, __LINE__, "couldn't find %s", argv[0]);
-    debug_note(tag, __LINE__, "(main) found exe (before symlink chase) at: %s\n", found);
+        fatal_exit(__LINE__, "couldn't find %s", argv[0]);
+    debug_note(__LINE__, "(main) found exe (before symlink chase) at: %s\n", found);
 
     char *path = resolve_symlinks(found);
-    debug_note(tag, __LINE__, "(main) found exe (after symlink chase) at: %s\n", path);
+    debug_note(__LINE__, "(main) found exe (after symlink chase) at: %s\n", path);
     free(found);
 
     // path becomes the directory D (with its trailing separator); N, our
@@ -104,7 +104,7 @@ int sk_main(int argc, char **argv)
     dir[base - path] = '\0';
 
     char *target = sk_program_file(path_base(sk_config.target_program), 1);
-    debug_note(tag, __LINE__, "(main) stagekit target name: %s\n", target);
+    debug_note(__LINE__, "(main) stagekit target name: %s\n", target);
 
     // The program's argv[0] is D/.libs/N, the program itself D/.libs/T.
     char *libs_dir = sk_concat(dir, ".libs/", 1);
@@ -125,26 +125,28 @@ int sk_main(int argc, char **argv)
     sk_update_lib_path(sk_config.lib_path_var, sk_resolve_dirs(sk_config.lib_path_value, dir));
     free(dir);
 
-    debug_note(tag, __LINE__, "(main) sk_argv_zero: %s\n", display_str(sk_argv_zero));
+    debug_note(__LINE__, "(main) sk_argv_zero: %s\n", display_str(sk_argv_zero));
     for (int i = 0; i <= n; i++)
-        debug_note(tag, __LINE__, "(main) newargz[%d]: %s\n", i, display_str(newargz[i]));
+        debug_note(__LINE__, "(main) newargz[%d]: %s\n", i, display_str(newargz[i]));
 
     int status;
     sk_run_notes notes;
     int rc = sk_os_run(sk_argv_zero, newargz, &status, &notes);
     if (notes.retries)
-        debug_note(tag, __LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
+        debug_note(__LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
                    notes.retries);
     if (notes.unbound)
-        debug_note(tag, __LINE__, "(main) no job holds the target: it may outlive the launcher\n");
+        debug_note(__LINE__, "(main) no job holds the target: it may outlive the launcher\n");
     if (rc == -2)
-        fatal_exit(tag, __LINE__, "lost the target \"%s\" while waiting for it: %s",
+        fatal_exit(__LINE__, "lost the target \"%s\" while waiting for it: %s",
                    display_str(sk_argv_zero), display_str(strerror(errno)));
     if (rc != 0) {
-        debug_note(tag, __LINE__, "(main) failed to launch target \"%s\": %s\n", sk_argv_zero,
+        debug_note(__LINE__, "(main) failed to launch target \"%s\": %s\n", sk_argv_zero,
                    display_str(strerror(errno)));
+        if (rc == -3)
+            sk_memory_exhausted();
         return 127;
     }
-    sk_explain_status(tag, sk_argv_zero, (unsigned)status);
+    sk_explain_status(sk_argv_zero, (unsigned)status);
     return status;
 }

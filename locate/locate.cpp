@@ -1,6 +1,6 @@
+// The search for the launcher's own file and the child's search paths.
 #include "locate.h"
 
-#include "launcher/launch_config.h"
 #include "platform/platform.h"
 #include "support/path.h"
 #include "support/support.h"
@@ -11,7 +11,7 @@
 
 int check_executable(const char *path)
 {
-    debug_note(sk_config.source_tag, __LINE__, "(check_executable): %s\n", display_path(path));
+    debug_note(__LINE__, "(check_executable): %s\n", display_path(path));
     if (!path || !path[0])
         return 0;
     return sk_os_owner_may_execute(path);
@@ -54,8 +54,8 @@ static char *current_dir(int line)
     char *cwd = sk_os_getcwd();
     if (!cwd) {
         if (errno == ENOMEM)
-            fatal_exit(sk_config.source_tag, line, "memory exhausted");
-        fatal_exit(sk_config.source_tag, line, "getcwd failed: %s", display_str(strerror(errno)));
+            fatal_exit(line, "memory exhausted");
+        fatal_exit(line, "getcwd failed: %s", display_str(strerror(errno)));
     }
     return cwd;
 }
@@ -65,13 +65,13 @@ static char *env_value(const char *name)
 {
     char *value = sk_os_getenv(name);
     if (!value && errno == ENOMEM)
-        fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+        fatal_exit(__LINE__, "memory exhausted");
     return value;
 }
 
 char *find_executable(const char *name)
 {
-    debug_note(sk_config.source_tag, __LINE__, "(find_executable): %s\n", display_path(name));
+    debug_note(__LINE__, "(find_executable): %s\n", display_path(name));
     if (!name || !name[0])
         return NULL;
 
@@ -129,7 +129,7 @@ char *resolve_symlinks(const char *path)
         char *target = sk_os_read_link(cur);
         if (!target) {
             if (errno == ENOMEM)
-                fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+                fatal_exit(__LINE__, "memory exhausted");
             break;
         }
         char *next;
@@ -150,7 +150,7 @@ char *resolve_symlinks(const char *path)
 
 void sk_setenv(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__, "(sk_setenv) setting '%s' to '%s'\n",
+    debug_note(__LINE__, "(sk_setenv) setting '%s' to '%s'\n",
                display_str(name), display_str(value));
     size_t nlen = strlen(name);
     size_t vlen = strlen(value);
@@ -165,7 +165,7 @@ void sk_setenv(const char *name, const char *value)
         // a lack of memory ends the run as it does everywhere else, or the
         // program would start without the variable and nobody would know.
         if (errno == ENOMEM)
-            fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+            fatal_exit(__LINE__, "memory exhausted");
         free(entry);
     }
 }
@@ -210,7 +210,7 @@ const char *sk_resolve_dirs(const char *value, const char *dir)
     }
     *o = '\0';
     free(base);
-    debug_note(sk_config.source_tag, __LINE__, "(sk_resolve_dirs) '%s' taken from '%s': '%s'\n", value, dir, out);
+    debug_note(__LINE__, "(sk_resolve_dirs) '%s' taken from '%s': '%s'\n", value, dir, out);
     return out;
 }
 
@@ -236,7 +236,7 @@ static void update_path(const char *name, const char *value, int strip_trailing)
 
 void sk_update_exe_path(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__,
+    debug_note(__LINE__,
                "(sk_update_exe_path) modifying '%s' by prepending '%s'\n",
                display_str(name), display_str(value));
     update_path(name, value, 1);
@@ -244,7 +244,7 @@ void sk_update_exe_path(const char *name, const char *value)
 
 void sk_update_lib_path(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__,
+    debug_note(__LINE__,
                "(sk_update_lib_path) modifying '%s' by prepending '%s'\n",
                display_str(name), display_str(value));
     update_path(name, value, 0);

@@ -144,18 +144,20 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
     notes->unbound = 0;
     // One line, which the program's runtime splits into the same vector.
     char *line = sk_command_line(argv);
-    if (!line)
-        sk_memory_exhausted();
-    wchar_t *wline = sk_wide_dup(line);
+    wchar_t *wline = line ? sk_wide_dup(line) : NULL;
     free(line);
     wchar_t *wpath = sk_wide_dup(path);
     if (!wline || !wpath) {
+        free(wline);
+        free(wpath);
         errno = ENOMEM;
-        return -1;
+        return -3;
     }
     // Windows refuses a longer line; refuse it here too, where the reason
     // can still be told.
     if (wcslen(wline) + 1 > cmdline_limit) {
+        free(wline);
+        free(wpath);
         errno = E2BIG;
         return -1;
     }
@@ -186,8 +188,11 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
         ++notes->retries;
         Sleep((DWORD)(retry_wait_ms * notes->retries));
     }
+    DWORD start_error = started ? 0 : GetLastError();
+    free(wline);
+    free(wpath);
     if (!started) {
-        errno = errno_of(GetLastError());
+        errno = errno_of(start_error);
         SetConsoleCtrlHandler(leave_to_program, FALSE);
         if (job)
             CloseHandle(job);

@@ -2,7 +2,6 @@
 #undef NDEBUG
 #include "support.h"
 
-#include "launcher/launch_config.h"
 #include "platform/platform.h"
 
 #include <assert.h>
@@ -13,6 +12,7 @@
 
 const char *program_name = "stagekit-wrapper";
 int debug_enabled = 0;
+static const char *diag_tag = "";
 
 // The platform writes the text, so that a console shows what a pipe carries.
 static void diag(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -24,20 +24,20 @@ static void diag(const char *fmt, ...)
     va_end(ap);
 }
 
-void debug_note(const char *tag, int line, const char *fmt, ...)
+void debug_note(int line, const char *fmt, ...)
 {
     if (!debug_enabled)
         return;
-    diag("%s:%s:%d: ", program_name, tag, line);
+    diag("%s:%s:%d: ", program_name, diag_tag, line);
     va_list ap;
     va_start(ap, fmt);
     sk_os_vdiag(fmt, ap);
     va_end(ap);
 }
 
-void fatal_exit(const char *tag, int line, const char *fmt, ...)
+void fatal_exit(int line, const char *fmt, ...)
 {
-    diag("%s:%s:%d: %s: ", program_name, tag, line, "FATAL");
+    diag("%s:%s:%d: %s: ", program_name, diag_tag, line, "FATAL");
     va_list ap;
     va_start(ap, fmt);
     sk_os_vdiag(fmt, ap);
@@ -48,7 +48,7 @@ void fatal_exit(const char *tag, int line, const char *fmt, ...)
 
 void sk_memory_exhausted(void)
 {
-    fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+    fatal_exit(__LINE__, "memory exhausted");
 }
 
 const char *display_str(const char *s)
@@ -67,7 +67,7 @@ void *must_alloc(size_t size)
 {
     void *p = malloc(size);
     if (!p)
-        fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+        fatal_exit(__LINE__, "memory exhausted");
     return p;
 }
 
@@ -109,4 +109,14 @@ char *sk_concat(const char *base, const char *added, int to_end)
     }
     out[nb + na] = '\0';
     return out;
+}
+
+void sk_set_diag_tag(const char *tag)
+{
+    diag_tag = tag;
+}
+
+const char *sk_diag_tag(void)
+{
+    return diag_tag;
 }

@@ -11,17 +11,25 @@ extern const char *program_name;
 // Set by "--sk-debug"; debug_note writes only while it is non-zero.
 extern int debug_enabled;
 
-// The tag is the launcher's source_tag (launch_config.h), which every
-// diagnostic carries after program_name.
+// The tag that every diagnostic carries after program_name (empty until
+// set): the launcher sets its source_tag once it has read its record.
+void sk_set_diag_tag(const char *tag);
+const char *sk_diag_tag(void);
+
 // Writes "program_name:tag:line: " and the formatted message to standard
 // error, only while debug_enabled is set. The format brings its own line end.
-void debug_note(const char *tag, int line, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+void debug_note(int line, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Writes "program_name:tag:line: FATAL: ", the message and ".\n" to standard
 // error and ends the process with status 1.
-[[noreturn]] void fatal_exit(const char *tag, int line, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+[[noreturn]] void fatal_exit(int line, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Out of memory is handled one way: the layers below support answer it
+// with null (or -1) and errno ENOMEM and never end the process; support and
+// everything above it end the run here, with the fatal line "memory
+// exhausted" and status 1, so that no caller ever receives null for it.
+[[noreturn]] void sk_memory_exhausted(void);
 
 // 1 for A to Z and a to z: what isalpha answers in the C locale, which the
 // launcher never leaves. Inline, so the process never reads the locale's

@@ -163,19 +163,19 @@ TEST(DebugNote, WritesPrefixAndMessageOnlyWhileEnabled)
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.note);
-        diag_state state(r.name, r.enabled);
-        EXPECT_EQ(stderr_of([&] { debug_note(r.tag, r.line, "(main) argv[0]: %s %d\n", "X", 3); }),
+        diag_state state(r.name, r.enabled, r.tag);
+        EXPECT_EQ(stderr_of([&] { debug_note(r.line, "(main) argv[0]: %s %d\n", "X", 3); }),
                   r.expected);
     }
 }
 
 TEST(DebugNote, AddsNothingAfterTheMessage)
 {
-    diag_state state("u", 1);
+    diag_state state("u", 1, "t");
     // A format without a line end leaves the line open for the next note.
     EXPECT_EQ(stderr_of([] {
-                  debug_note("t", 1, "a");
-                  debug_note("t", 2, "b\n");
+                  debug_note(1, "a");
+                  debug_note(2, "b\n");
               }),
               "u:t:1: au:t:2: b\n");
 }
@@ -195,8 +195,8 @@ TEST(FatalExitDeathTest, WritesTheFatalLineAndExitsWithOne)
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.note);
-        diag_state state(r.name, r.enabled);
-        EXPECT_EXIT(fatal_exit("./.libs/sk-t", 42, "couldn't find %s %d", "x", 7),
+        diag_state state(r.name, r.enabled, "./.libs/sk-t");
+        EXPECT_EXIT(fatal_exit(42, "couldn't find %s %d", "x", 7),
                     testing::ExitedWithCode(1), r.pattern);
     }
 }
@@ -208,11 +208,11 @@ void say_goodbye()
 
 TEST(FatalExitDeathTest, EndsThroughTheOrdinaryExitPath)
 {
-    diag_state state("u", 0);
+    diag_state state("u", 0, "t");
     EXPECT_EXIT(
         {
             atexit(say_goodbye);
-            fatal_exit("t", 1, "memory exhausted");
+            fatal_exit(1, "memory exhausted");
         },
         testing::ExitedWithCode(1), "^u:t:1: FATAL: memory exhausted\\.\r?\nexit handlers ran\r?\n$");
 }
