@@ -57,18 +57,18 @@ if(WIN32)
   set(SK_PLATFORM_SOURCE platform/platform_win32.cpp)
   set(SK_ENTRY_SOURCE launcher/entry_win32.cpp)
   # Why a program could not start: the import tables read, the DLLs searched.
-  set(SK_DIAGNOSE_SOURCE launcher/diagnose.cpp launcher/pe_read.cpp)
+  set(SK_DIAGNOSE_SOURCE diagnose/diagnose.cpp diagnose/diagnose_win32.cpp)
 else()
   set(SK_PLATFORM_SOURCE platform/platform_posix.cpp)
   set(SK_ENTRY_SOURCE launcher/entry_posix.cpp)
-  set(SK_DIAGNOSE_SOURCE launcher/diagnose_none.cpp)
+  set(SK_DIAGNOSE_SOURCE diagnose/diagnose_none.cpp)
 endif()
 list(TRANSFORM SK_PLATFORM_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_ENTRY_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_DIAGNOSE_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 
 # The layers, each one target that links only the layers below it:
-#   platform -> support -> locate -> diagnose -> launcher (the template)
+#   platform <- support <- locate <- diagnose <- launcher (the template)
 # and stamp/ on top. A layer's include directory holds a link to its own
 # folder alone, and the ones below come with their targets, so an include of
 # a layer above it is a build error.
@@ -103,18 +103,29 @@ add_library(sk_locate STATIC "${SK_SOURCE_DIR}/locate/locate.cpp")
 sk_layer(sk_locate locate)
 target_link_libraries(sk_locate PUBLIC sk_support)
 
+# The diagnosis: the PE reader and the loader's rules, pure and built on
+# every host for their tests, and the walk, which only the Windows launchers
+# run (natively the dynamic loader names what it misses).
+add_library(sk_pe_read STATIC "${SK_SOURCE_DIR}/diagnose/pe_read.cpp")
+sk_layer(sk_pe_read diagnose)
+add_library(sk_loader_rules STATIC "${SK_SOURCE_DIR}/diagnose/loader_rules.cpp")
+sk_layer(sk_loader_rules diagnose)
+target_link_libraries(sk_loader_rules PUBLIC sk_support)
+add_library(sk_diagnose STATIC ${SK_DIAGNOSE_SOURCE})
+sk_layer(sk_diagnose diagnose)
+target_link_libraries(sk_diagnose PUBLIC sk_pe_read sk_loader_rules sk_locate)
+
 # The template: the whole launcher, no program's data. Every launcher is a
 # copy of it with one record put in by sk-launcher.
 add_executable(sk_launcher_template
     "${SK_SOURCE_DIR}/launcher/main.cpp"
     "${SK_SOURCE_DIR}/launcher/record.cpp"
     "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
-    ${SK_DIAGNOSE_SOURCE}
     ${SK_ENTRY_SOURCE})
 if(SK_SANITIZE)
   target_sources(sk_launcher_template PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
 endif()
-target_link_libraries(sk_launcher_template PRIVATE sk_locate sk_flags)
+target_link_libraries(sk_launcher_template PRIVATE sk_diagnose sk_flags)
 target_compile_definitions(sk_launcher_template PRIVATE "SK_VERSION=\"${PROJECT_VERSION}\"")
 # The marker text is read by no code: named here, the link keeps it.
 target_link_options(sk_launcher_template PRIVATE -Wl,--undefined=sk_exe_marker)

@@ -2,9 +2,9 @@
 // its environment, start it with our arguments and end with its status.
 #include "launch_config.h"
 #include "launcher.h"
-#include "diagnose.h"
 #include "record.h"
 
+#include "diagnose/diagnose.h"
 #include "locate/locate.h"
 #include "platform/platform.h"
 #include "support/path.h"

@@ -83,16 +83,4 @@ int sk_os_same_file(const char *a, const char *b);
 // null, errno 0: the launcher follows no links there.
 char *sk_os_read_link(const char *path);
 
-// Windows only, for saying why a program could not start:
-// The file at path mapped read-only, its size in *size, or null when it
-// cannot be opened or mapped (or is empty). Stays mapped until the process
-// ends.
-const unsigned char *sk_os_map_file(const char *path, size_t *size);
-// 1 when path names an existing object that is not a directory.
-int sk_os_is_file(const char *path);
-// The system directories in the loader's order (the system directory, the
-// 16-bit one, the Windows directory), each a new string, null where the
-// system names none. Returns the count stored in dirs.
-int sk_os_system_dirs(char *dirs[3]);
-
 #endif

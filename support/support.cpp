@@ -120,3 +120,14 @@ const char *sk_diag_tag(void)
 {
     return diag_tag;
 }
+
+void sk_diag_vnote(int line, const char *fmt, va_list ap)
+{
+    diag("%s:%s:%d: ", program_name, diag_tag, line);
+    sk_os_vdiag(fmt, ap);
+}
+
+void sk_diag_vmore(const char *fmt, va_list ap)
+{
+    sk_os_vdiag(fmt, ap);
+}

@@ -3,6 +3,7 @@
 #ifndef SK_SUPPORT_H
 #define SK_SUPPORT_H
 
+#include <stdarg.h>
 #include <stddef.h>
 
 // The launcher's name as every diagnostic shows it; main replaces the
@@ -19,6 +20,12 @@ const char *sk_diag_tag(void);
 // Writes "program_name:tag:line: " and the formatted message to standard
 // error, only while debug_enabled is set. The format brings its own line end.
 void debug_note(int line, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The sink of what the launcher always tells, debug_enabled or not:
+// sk_diag_vnote writes "program_name:tag:line: " and the message,
+// sk_diag_vmore a message alone, which goes on with the line left open.
+void sk_diag_vnote(int line, const char *fmt, va_list ap);
+void sk_diag_vmore(const char *fmt, va_list ap);
 
 // Writes "program_name:tag:line: FATAL: ", the message and ".\n" to standard
 // error and ends the process with status 1.
@@ -37,6 +44,23 @@ void debug_note(int line, const char *fmt, ...) __attribute__((format(printf, 2,
 inline int sk_is_letter(unsigned char c)
 {
     return (unsigned)((c | 0x20) - 'a') < 26u;
+}
+
+// c with A to Z made a to z, and every other byte as it is: the one case
+// folding of the launcher and of sk-launcher, the Windows file system's for
+// ASCII names.
+inline int sk_ascii_lower(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// 1 when the first n bytes of a and b are equal but for ASCII case.
+inline int sk_same_ascii_n(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (sk_ascii_lower((unsigned char)a[i]) != sk_ascii_lower((unsigned char)b[i]))
+            return 0;
+    return 1;
 }
 
 // String tests the launcher makes, inline for the same reason: each of
