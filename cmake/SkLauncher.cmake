@@ -108,12 +108,22 @@ target_link_libraries(sk_locate PUBLIC sk_support)
 # run (natively the dynamic loader names what it misses).
 add_library(sk_pe_read STATIC "${SK_SOURCE_DIR}/diagnose/pe_read.cpp")
 sk_layer(sk_pe_read diagnose)
+target_link_libraries(sk_pe_read PUBLIC sk_support)
 add_library(sk_loader_rules STATIC "${SK_SOURCE_DIR}/diagnose/loader_rules.cpp")
 sk_layer(sk_loader_rules diagnose)
 target_link_libraries(sk_loader_rules PUBLIC sk_support)
 add_library(sk_diagnose STATIC ${SK_DIAGNOSE_SOURCE})
 sk_layer(sk_diagnose diagnose)
 target_link_libraries(sk_diagnose PUBLIC sk_pe_read sk_loader_rules sk_locate)
+
+# The record's format, its reading and its writing: headers alone, which
+# the launcher and sk-launcher share.
+add_library(sk_record INTERFACE)
+set(sk_record_dir "${CMAKE_BINARY_DIR}/layers/record")
+file(MAKE_DIRECTORY "${sk_record_dir}")
+file(CREATE_LINK "${SK_SOURCE_DIR}/record" "${sk_record_dir}/record" SYMBOLIC)
+target_include_directories(sk_record INTERFACE "${sk_record_dir}")
+target_link_libraries(sk_record INTERFACE sk_support)
 
 # The template: the whole launcher, no program's data. Every launcher is a
 # copy of it with one record put in by sk-launcher.
@@ -125,7 +135,7 @@ add_executable(sk_launcher_template
 if(SK_SANITIZE)
   target_sources(sk_launcher_template PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
 endif()
-target_link_libraries(sk_launcher_template PRIVATE sk_diagnose sk_flags)
+target_link_libraries(sk_launcher_template PRIVATE sk_diagnose sk_record sk_flags)
 target_compile_definitions(sk_launcher_template PRIVATE "SK_VERSION=\"${PROJECT_VERSION}\"")
 # The marker text is read by no code: named here, the link keeps it.
 target_link_options(sk_launcher_template PRIVATE -Wl,--undefined=sk_exe_marker)

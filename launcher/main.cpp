@@ -77,7 +77,7 @@ int sk_main(int argc, char **argv)
     }
     newargz[n + 1] = NULL;
 
-    debug_note(__LINE__, "stagekit wrapper (Velk stagekit) " SK_VERSION "\n");
+    debug_note(__LINE__, "stagekit wrapper " SK_PRODUCT " " SK_VERSION "\n");
     debug_note(__LINE__, "(main) argv[0]: %s\n", argv[0]);
     debug_note(__LINE__, "(main) program_name: %s\n", program_name);
 

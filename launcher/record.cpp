@@ -1,9 +1,9 @@
 #include "record.h"
 
 #include "launch_config.h"
-#include "record_format.h"
-#include "record_parse.h"
 
+#include "record/record_format.h"
+#include "record/record_parse.h"
 #include "support/support.h"
 
 #include <stdint.h>
@@ -25,7 +25,7 @@ extern "C" const char sk_exe_marker[];
 const char sk_exe_marker[] = "%%%MAGIC EXE variable%%%";
 
 // The tag of the diagnostics that come before the record gives the real one.
-static const char early_tag[] = "./.libs/sk-template";
+static const char early_tag[] = SK_SOURCE_TAG_PREFIX "template";
 
 launch_config sk_config = {"", "", "", "", "", "", ""};
 

@@ -55,7 +55,13 @@ void sk_native_slashes(char *s);
 
 // 1 when name ends in ".exe" in any case, as the Windows file system
 // compares names.
-int sk_ends_in_exe(const char *name);
+inline int sk_ends_in_exe(const char *name)
+{
+    size_t n = 0;
+    while (name[n])
+        n++;
+    return n >= 4 && sk_same_ascii_n(name + n - 4, ".exe", 4);
+}
 
 // name as a program's file is named on this platform, as a new string:
 // under DOS with ".exe" added unless it ends in it (in any case when

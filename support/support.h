@@ -9,6 +9,9 @@
 // The launcher's name as every diagnostic shows it; main replaces the
 // initial constant with the last component of argv[0].
 extern const char *program_name;
+// The product, as the launcher's banner and sk-launcher's version line
+// name it.
+#define SK_PRODUCT "(Velk stagekit)"
 // Set by "--sk-debug"; debug_note writes only while it is non-zero.
 extern int debug_enabled;
 
@@ -38,20 +41,18 @@ void sk_diag_vmore(const char *fmt, va_list ap);
 // exhausted" and status 1, so that no caller ever receives null for it.
 [[noreturn]] void sk_memory_exhausted(void);
 
-// 1 for A to Z and a to z: what isalpha answers in the C locale, which the
-// launcher never leaves. Inline, so the process never reads the locale's
-// tables (a page of libc touched for nothing else).
-inline int sk_is_letter(unsigned char c)
-{
-    return (unsigned)((c | 0x20) - 'a') < 26u;
-}
-
 // c with A to Z made a to z, and every other byte as it is: the one case
 // folding of the launcher and of sk-launcher, the Windows file system's for
 // ASCII names.
 inline int sk_ascii_lower(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// c with a to z made A to Z, and every other byte as it is.
+inline int sk_ascii_upper(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
 }
 
 // 1 when the first n bytes of a and b are equal but for ASCII case.
@@ -61,6 +62,14 @@ inline int sk_same_ascii_n(const char *a, const char *b, size_t n)
         if (sk_ascii_lower((unsigned char)a[i]) != sk_ascii_lower((unsigned char)b[i]))
             return 0;
     return 1;
+}
+
+// 1 for A to Z and a to z: what isalpha answers in the C locale, which the
+// launcher never leaves. Inline, so the process never reads the locale's
+// tables (a page of libc touched for nothing else).
+inline int sk_is_letter(unsigned char c)
+{
+    return (unsigned)(sk_ascii_lower(c) - 'a') < 26u;
 }
 
 // String tests the launcher makes, inline for the same reason: each of
@@ -91,6 +100,23 @@ inline const char *sk_find_char(const char *s, char c)
         if (*s == c)
             return s;
     return 0;
+}
+
+// The unsigned number in the bytes bytes at p, least significant first:
+// the one byte order of the record and of the PE and ELF headers.
+inline unsigned long long sk_load_le(const unsigned char *p, int bytes)
+{
+    unsigned long long v = 0;
+    for (int i = bytes - 1; i >= 0; i--)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Stores the low bytes bytes of v at p, least significant first.
+inline void sk_store_le(unsigned char *p, int bytes, unsigned long long v)
+{
+    for (int i = 0; i < bytes; i++, v >>= 8)
+        p[i] = (unsigned char)(v & 0xff);
 }
 
 // s, or "(null)" for null.

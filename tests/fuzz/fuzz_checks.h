@@ -29,7 +29,7 @@ std::string check_paths_input(const uint8_t *data, size_t size);
 std::string check_wtf8_input(const uint8_t *data, size_t size);
 
 // The input as a launcher's record: the launcher's reader
-// (launcher/record_parse.h) must take exactly the whole ones, reading no
+// (record/record_parse.h) must take exactly the whole ones, reading no
 // byte outside it, and point at each field's bytes; the fields written
 // again by sk-launcher's writer give its bytes. Split at its line feeds
 // into fields, the input must come back from a record that the writer

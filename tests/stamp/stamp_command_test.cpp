@@ -8,7 +8,7 @@
 #include "test_host.h"
 #include "test_lines.h"
 
-#include "launcher/record_format.h"
+#include "record/record_format.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // launcher's reading of it, the limits of the image stamping.
 #include "stamp.h"
 
-#include "launcher/record_format.h"
-#include "launcher/record_parse.h"
+#include "record/record_format.h"
+#include "record/record_parse.h"
 
 #include <gtest/gtest.h>
 
