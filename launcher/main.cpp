@@ -56,26 +56,26 @@ int sk_main(int argc, char **argv)
         fatal_exit(__LINE__, "couldn't find %s", display_str(NULL));
     program_name = must_strdup(path_base(argv[0]));
 
-    char **newargz = (char **)must_alloc((size_t)(argc + 1) * sizeof(char *));
+    char **child_argv = (char **)must_alloc((size_t)(argc + 1) * sizeof(char *));
     int n = 0;
     for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        if (sk_streq(arg, "--sk-dump-script")) {
+        if (sk_streq(argv[i], "--sk-dump-script")) {
+            free(child_argv);
             sk_os_binary_stdout();
             if (write_script_text(stdout) != 0)
                 fatal_exit(__LINE__, "couldn't write the script: %s",
                            display_str(strerror(errno)));
             return 0;
         }
-        if (sk_streq(arg, "--sk-debug")) {
+        if (sk_streq(argv[i], "--sk-debug")) {
             debug_enabled = 1;
             continue;
         }
-        if (sk_starts_with(arg, sk_prefix))
-            fatal_exit(__LINE__, "unrecognized %s option: '%s'", sk_prefix, arg);
-        newargz[++n] = must_strdup(arg);
+        if (sk_starts_with(argv[i], sk_prefix))
+            fatal_exit(__LINE__, "unrecognized %s option: '%s'", sk_prefix, argv[i]);
+        child_argv[++n] = argv[i];
     }
-    newargz[n + 1] = NULL;
+    child_argv[n + 1] = NULL;
 
     debug_note(__LINE__, "stagekit wrapper " SK_PRODUCT " " SK_VERSION "\n");
     debug_note(__LINE__, "(main) argv[0]: %s\n", argv[0]);
@@ -99,21 +99,21 @@ int sk_main(int argc, char **argv)
     // compares, N's as its bytes have always been taken (a launcher called
     // X.EXE gives its program the argv[0] X.EXE.exe); POSIX names stand.
     const char *base = path_base(path);
-    char *own = sk_program_file(base, 0);
+    char *own = sk_program_file(base, sk_exe_exact);
     char *dir = path;
     dir[base - path] = '\0';
 
-    char *target = sk_program_file(path_base(sk_config.target_program), 1);
+    char *target = sk_program_file(path_base(sk_config.target_program), sk_exe_any_case);
     debug_note(__LINE__, "(main) stagekit target name: %s\n", target);
 
     // The program's argv[0] is D/.libs/N, the program itself D/.libs/T.
-    char *libs_dir = sk_concat(dir, ".libs/", 1);
-    newargz[0] = sk_concat(libs_dir, own, 1);
-    char *sk_argv_zero = sk_concat(libs_dir, target, 1);
+    char *libs_dir = sk_concat(dir, ".libs/", sk_added_after);
+    child_argv[0] = sk_concat(libs_dir, own, sk_added_after);
+    char *program_path = sk_concat(libs_dir, target, sk_added_after);
     free(libs_dir);
 
-    sk_forward_slashes(newargz[0]);
-    sk_forward_slashes(sk_argv_zero);
+    sk_forward_slashes(child_argv[0]);
+    sk_forward_slashes(program_path);
 
     free(target);
     free(own);
@@ -121,17 +121,17 @@ int sk_main(int argc, char **argv)
     sk_setenv("BIN_SH", "xpg4");
     sk_setenv("DUALCASE", "1");
     // A relative directory of the record is ours: it moves with the tree.
-    sk_update_exe_path(sk_config.exe_path_var, sk_resolve_dirs(sk_config.exe_path_value, dir));
-    sk_update_lib_path(sk_config.lib_path_var, sk_resolve_dirs(sk_config.lib_path_value, dir));
+    sk_prepend_exe_dirs(sk_config.exe_path_var, sk_config.exe_path_value, dir);
+    sk_prepend_lib_dirs(sk_config.lib_path_var, sk_config.lib_path_value, dir);
     free(dir);
 
-    debug_note(__LINE__, "(main) sk_argv_zero: %s\n", display_str(sk_argv_zero));
+    debug_note(__LINE__, "(main) sk_argv_zero: %s\n", display_str(program_path));
     for (int i = 0; i <= n; i++)
-        debug_note(__LINE__, "(main) newargz[%d]: %s\n", i, display_str(newargz[i]));
+        debug_note(__LINE__, "(main) newargz[%d]: %s\n", i, display_str(child_argv[i]));
 
     int status;
     sk_run_notes notes;
-    int rc = sk_os_run(sk_argv_zero, newargz, &status, &notes);
+    int rc = sk_os_run(program_path, child_argv, &status, &notes);
     if (notes.retries)
         debug_note(__LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
                    notes.retries);
@@ -139,14 +139,18 @@ int sk_main(int argc, char **argv)
         debug_note(__LINE__, "(main) no job holds the target: it may outlive the launcher\n");
     if (rc == -2)
         fatal_exit(__LINE__, "lost the target \"%s\" while waiting for it: %s",
-                   display_str(sk_argv_zero), display_str(strerror(errno)));
+                   display_str(program_path), display_str(strerror(errno)));
     if (rc != 0) {
-        debug_note(__LINE__, "(main) failed to launch target \"%s\": %s\n", sk_argv_zero,
+        debug_note(__LINE__, "(main) failed to launch target \"%s\": %s\n", program_path,
                    display_str(strerror(errno)));
         if (rc == -3)
             sk_memory_exhausted();
-        return 127;
+        status = 127;
+    } else {
+        sk_explain_status(program_path, (unsigned)status);
     }
-    sk_explain_status(sk_argv_zero, (unsigned)status);
+    free(child_argv[0]);
+    free(child_argv);
+    free(program_path);
     return status;
 }

@@ -28,7 +28,7 @@ static char *try_candidate(char *cand, int name_has_exe)
         free(cand);
         return NULL;
     }
-    char *with_exe = sk_concat(cand, ".exe", 1);
+    char *with_exe = sk_concat(cand, ".exe", sk_added_after);
     free(cand);
     if (check_executable(with_exe))
         return with_exe;
@@ -170,16 +170,16 @@ void sk_setenv(const char *name, const char *value)
     }
 }
 
-const char *sk_resolve_dirs(const char *value, const char *dir)
+char *sk_resolve_dirs(const char *value, const char *dir)
 {
     if (!value)
-        return value;
+        return NULL;
     size_t relative = 0;
     for (const char *p = value; *p; p++)
         if ((p == value || p[-1] == sk_list_sep) && *p != sk_list_sep && !sk_is_absolute(p))
             relative++;
     if (!relative)
-        return value;
+        return must_strdup(value);
 
     // The loader takes a relative entry from the program's current directory,
     // which the program may change: the entry must not depend on it.
@@ -191,9 +191,9 @@ const char *sk_resolve_dirs(const char *value, const char *dir)
         size_t clen = strlen(cwd);
         // A root ("/", "C:\\") already ends in its separator.
         int sep = clen > 0 && sk_is_sep(cwd[clen - 1], sk_dos_paths);
-        base = sk_concat(cwd, sep ? "" : "/", 1);
+        base = sk_concat(cwd, sep ? "" : "/", sk_added_after);
         free(cwd);
-        char *joined = sk_concat(base, dir, 1);
+        char *joined = sk_concat(base, dir, sk_added_after);
         free(base);
         base = joined;
     }
@@ -220,7 +220,7 @@ static void update_path(const char *name, const char *value, int strip_trailing)
     if (!name || !name[0] || !value || !value[0])
         return;
     char *old = env_value(name);
-    char *content = sk_concat(old, value, 0);
+    char *content = sk_concat(old, value, sk_added_before);
     // Alone, the value would end the list in an empty element: the current
     // directory to a loader. The exe form strips every trailing one anyway.
     int alone = !old || !old[0];
@@ -248,4 +248,18 @@ void sk_update_lib_path(const char *name, const char *value)
                "(sk_update_lib_path) modifying '%s' by prepending '%s'\n",
                display_str(name), display_str(value));
     update_path(name, value, 0);
+}
+
+void sk_prepend_exe_dirs(const char *name, const char *value, const char *dir)
+{
+    char *dirs = sk_resolve_dirs(value, dir);
+    sk_update_exe_path(name, dirs);
+    free(dirs);
+}
+
+void sk_prepend_lib_dirs(const char *name, const char *value, const char *dir)
+{
+    char *dirs = sk_resolve_dirs(value, dir);
+    sk_update_lib_path(name, dirs);
+    free(dirs);
 }

@@ -33,9 +33,10 @@ void sk_native_slashes(char *s)
         replace_byte(s, '/', '\\');
 }
 
-char *sk_program_file(const char *name, int any_case)
+char *sk_program_file(const char *name, sk_exe_match match)
 {
     size_t n = strlen(name);
-    int has = any_case ? sk_ends_in_exe(name) : n >= 4 && sk_streq(name + n - 4, ".exe");
-    return sk_dos_paths && !has ? sk_concat(name, ".exe", 1) : must_strdup(name);
+    int has = match == sk_exe_any_case ? sk_ends_in_exe(name)
+                                       : n >= 4 && sk_streq(name + n - 4, ".exe");
+    return sk_dos_paths && !has ? sk_concat(name, ".exe", sk_added_after) : must_strdup(name);
 }

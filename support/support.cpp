@@ -1,10 +1,9 @@
-// The assertion in drop_suffix is part of the contract: keep it in every build.
-#undef NDEBUG
+// Diagnostics, allocation and the string routines that are no inline
+// ones (support.h).
 #include "support.h"
 
 #include "platform/platform.h"
 
-#include <assert.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +11,7 @@
 
 const char *program_name = "stagekit-wrapper";
 int debug_enabled = 0;
+// The launcher's source_tag once it has read its record; empty before.
 static const char *diag_tag = "";
 
 // The platform writes the text, so that a console shows what a pipe carries.
@@ -81,26 +81,14 @@ char *must_strdup(const char *s)
     return copy;
 }
 
-void drop_suffix(char *str, const char *pat)
-{
-    assert(str != NULL);
-    assert(pat != NULL);
-    size_t n = strlen(str);
-    size_t m = strlen(pat);
-    if (n < m)
-        return;
-    if (memcmp(str + n - m, pat, m) == 0)
-        str[n - m] = '\0';
-}
-
-char *sk_concat(const char *base, const char *added, int to_end)
+char *sk_concat(const char *base, const char *added, sk_concat_side side)
 {
     if (!base || !base[0])
         return must_strdup(added);
     size_t nb = strlen(base);
     size_t na = strlen(added);
     char *out = (char *)must_alloc(nb + na + 1);
-    if (to_end) {
+    if (side == sk_added_after) {
         memcpy(out, base, nb);
         memcpy(out + nb, added, na);
     } else {

@@ -129,12 +129,11 @@ void *must_alloc(size_t size);
 // A new copy of s, or null for null.
 char *must_strdup(const char *s);
 
-// Cuts str in place just before pat when str ends with it (bytes compared
-// exactly); otherwise leaves it alone. Neither may be null (asserted).
-void drop_suffix(char *str, const char *pat);
+// Where sk_concat puts added: after base, or before it.
+enum sk_concat_side { sk_added_before, sk_added_after };
 
-// A new string: base then added when to_end is non-zero, added then base when
-// it is 0; a copy of added alone when base is null or empty.
-char *sk_concat(const char *base, const char *added, int to_end);
+// A new string: base and added, added on the side given; a copy of added
+// alone when base is null or empty.
+char *sk_concat(const char *base, const char *added, sk_concat_side side);
 
 #endif

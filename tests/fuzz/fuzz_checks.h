@@ -15,10 +15,10 @@
 // pointer, every other one as a new block of exactly its length.
 std::string check_quote_input(const uint8_t *data, size_t size);
 
-// Byte 0 chooses variants, byte 1 is the order flag of sk_concat, the rest
-// holds two strings a and b separated by a NUL. path_base, drop_suffix and
-// sk_concat must give their stated results on them, under the path rules of
-// the platform built for.
+// Byte 0 chooses variants, byte 1 the side of sk_concat (non-zero: added
+// after), the rest holds two strings a and b separated by a NUL. path_base
+// and sk_concat must give their stated results on them, under the path rules
+// of the platform built for.
 std::string check_paths_input(const uint8_t *data, size_t size);
 
 // The input is a sequence of UTF-16 units, two bytes each, low byte first
