@@ -4,6 +4,9 @@
 // for real, and launchers with a damaged record.
 #include "probe_report.h"
 #include "run_child.h"
+#ifdef _WIN32
+#include "run_wide.h"
+#endif
 #include "test_files.h"
 #include "test_host.h"
 #include "test_lines.h"
@@ -360,6 +363,32 @@ TEST(StampCommand, RefusesDamagedCopiesOfTheTemplate)
         EXPECT_EQ(entries(out_dir), std::vector<std::string>{}) << "a refused run left a file";
     }
 }
+
+#ifdef _WIN32
+// Names cross to the system in UTF-16 through the launcher's own WTF-8: a
+// launcher whose name holds an unpaired surrogate is written under exactly
+// that name, not under one with U+FFFD in its place.
+TEST(StampCommand, AnUnpairedSurrogateInANameSurvives)
+{
+    const std::u16string dir = u16(scratch_dir());
+    const std::u16string name = u"lone" + std::u16string(1, u'\xD800') + u".exe";
+    const std::u16string out = dir + u"\\" + name;
+    wide_request req;
+    req.application = u16(tool());
+    req.command_line = wide_command_line(
+        {u16(tool()), u"--template", u16(templ()), u"--target", u"stamp_probe.exe", u"-o", out});
+    req.env = wide_environment();
+    wide_result r = run_wide(req);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+    DWORD a = GetFileAttributesW(reinterpret_cast<const wchar_t *>(out.c_str()));
+    EXPECT_NE(a, INVALID_FILE_ATTRIBUTES) << show(out) << " was not written";
+    const std::u16string replaced = dir + u"\\lone\xFFFD.exe";
+    EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t *>(replaced.c_str())),
+              INVALID_FILE_ATTRIBUTES);
+}
+#endif
 
 TEST(StampCommand, HelpAndVersion)
 {
