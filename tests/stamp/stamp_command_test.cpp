@@ -367,7 +367,9 @@ TEST(StampCommand, RefusesDamagedCopiesOfTheTemplate)
 #ifdef _WIN32
 // Names cross to the system in UTF-16 through the launcher's own WTF-8: a
 // launcher whose name holds an unpaired surrogate is written under exactly
-// that name, not under one with U+FFFD in its place.
+// that name, never under one with U+FFFD in its place. A file system that
+// cannot hold the name (wine's, over Linux names) has the write refused,
+// and the refusal spells the name as given.
 TEST(StampCommand, AnUnpairedSurrogateInANameSurvives)
 {
     const std::u16string dir = u16(scratch_dir());
@@ -380,10 +382,14 @@ TEST(StampCommand, AnUnpairedSurrogateInANameSurvives)
     req.env = wide_environment();
     wide_result r = run_wide(req);
     ASSERT_TRUE(r.started) << r.error;
-    EXPECT_EQ(r.code, 0u) << r.err;
-    EXPECT_EQ(r.err, "");
-    DWORD a = GetFileAttributesW(reinterpret_cast<const wchar_t *>(out.c_str()));
-    EXPECT_NE(a, INVALID_FILE_ATTRIBUTES) << show(out) << " was not written";
+    const DWORD a = GetFileAttributesW(reinterpret_cast<const wchar_t *>(out.c_str()));
+    if (r.code == 0) {
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(a, INVALID_FILE_ATTRIBUTES) << show(out) << " was not written";
+    } else {
+        EXPECT_EQ(r.code, 2u);
+        EXPECT_NE(r.err.find("\\lone\xED\xA0\x80.exe': "), std::string::npos) << r.err;
+    }
     const std::u16string replaced = dir + u"\\lone\xFFFD.exe";
     EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t *>(replaced.c_str())),
               INVALID_FILE_ATTRIBUTES);
