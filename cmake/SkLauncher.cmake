@@ -55,17 +55,31 @@ target_link_libraries(sk_flags INTERFACE sk_image_compile sk_image_link sk_sanit
 
 if(WIN32)
   set(SK_PLATFORM_SOURCE platform/platform_win32.cpp platform/gui_win32.cpp)
-  set(SK_ENTRY_SOURCE platform/entry_win32.cpp)
+  set(SK_ENTRY_SOURCE launcher/entry_win32.cpp)
   # Why a program could not start: the import tables read, the DLLs searched.
-  set(SK_DIAGNOSE_SOURCE launcher/diagnose.cpp launcher/pe_read.cpp)
+  set(SK_DIAGNOSE_SOURCE diagnose/diagnose.cpp diagnose/diagnose_win32.cpp)
 else()
   set(SK_PLATFORM_SOURCE platform/platform_posix.cpp)
-  set(SK_ENTRY_SOURCE platform/entry_posix.cpp)
-  set(SK_DIAGNOSE_SOURCE launcher/diagnose_none.cpp)
+  set(SK_ENTRY_SOURCE launcher/entry_posix.cpp)
+  set(SK_DIAGNOSE_SOURCE diagnose/diagnose_none.cpp)
 endif()
 list(TRANSFORM SK_PLATFORM_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_ENTRY_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 list(TRANSFORM SK_DIAGNOSE_SOURCE PREPEND "${SK_SOURCE_DIR}/")
+
+# The layers, each one target that links only the layers below it:
+#   platform <- support <- locate <- diagnose <- launcher (the template)
+# and stamp/ on top. A layer's include directory holds a link to its own
+# folder alone, and the ones below come with their targets, so an include of
+# a layer above it is a build error.
+function(sk_layer target folder)
+  set(dir "${CMAKE_BINARY_DIR}/layers/${folder}")
+  file(MAKE_DIRECTORY "${dir}")
+  file(CREATE_LINK "${SK_SOURCE_DIR}/${folder}" "${dir}/${folder}" SYMBOLIC)
+  target_include_directories(${target} PUBLIC "${dir}")
+  target_link_libraries(${target} PRIVATE sk_image_compile PUBLIC sk_sanitize)
+  set_target_properties(${target} PROPERTIES SK_IMAGE ON)
+endfunction()
 
 # The platform layer's pure logic: WTF-8 and the Windows command line. Only
 # the Windows launchers run it, but it is built on every host, so that the
@@ -73,19 +87,43 @@ list(TRANSFORM SK_DIAGNOSE_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 add_library(sk_platform_pure STATIC
     "${SK_SOURCE_DIR}/platform/wtf8.cpp"
     "${SK_SOURCE_DIR}/platform/spawn_args.cpp")
-target_link_libraries(sk_platform_pure PRIVATE sk_image_compile PUBLIC sk_sanitize)
-set_target_properties(sk_platform_pure PROPERTIES SK_IMAGE ON)
-target_include_directories(sk_platform_pure PUBLIC "${SK_SOURCE_DIR}")
+sk_layer(sk_platform_pure platform)
 
-add_library(sk_core STATIC
+add_library(sk_platform STATIC ${SK_PLATFORM_SOURCE})
+sk_layer(sk_platform platform)
+target_link_libraries(sk_platform PUBLIC sk_platform_pure)
+
+add_library(sk_support STATIC
     "${SK_SOURCE_DIR}/support/support.cpp"
-    "${SK_SOURCE_DIR}/support/path.cpp"
-    "${SK_SOURCE_DIR}/locate/locate.cpp"
-    "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
-    ${SK_PLATFORM_SOURCE})
-target_link_libraries(sk_core PRIVATE sk_image_compile PUBLIC sk_sanitize sk_platform_pure)
-set_target_properties(sk_core PROPERTIES SK_IMAGE ON)
-target_include_directories(sk_core PUBLIC "${SK_SOURCE_DIR}")
+    "${SK_SOURCE_DIR}/support/path.cpp")
+sk_layer(sk_support support)
+target_link_libraries(sk_support PUBLIC sk_platform)
+
+add_library(sk_locate STATIC "${SK_SOURCE_DIR}/locate/locate.cpp")
+sk_layer(sk_locate locate)
+target_link_libraries(sk_locate PUBLIC sk_support)
+
+# The diagnosis: the PE reader and the loader's rules, pure and built on
+# every host for their tests, and the walk, which only the Windows launchers
+# run (natively the dynamic loader names what it misses).
+add_library(sk_pe_read STATIC "${SK_SOURCE_DIR}/diagnose/pe_read.cpp")
+sk_layer(sk_pe_read diagnose)
+target_link_libraries(sk_pe_read PUBLIC sk_support)
+add_library(sk_loader_rules STATIC "${SK_SOURCE_DIR}/diagnose/loader_rules.cpp")
+sk_layer(sk_loader_rules diagnose)
+target_link_libraries(sk_loader_rules PUBLIC sk_support)
+add_library(sk_diagnose STATIC ${SK_DIAGNOSE_SOURCE})
+sk_layer(sk_diagnose diagnose)
+target_link_libraries(sk_diagnose PUBLIC sk_pe_read sk_loader_rules sk_locate)
+
+# The record's format, its reading and its writing: headers alone, which
+# the launcher and sk-launcher share.
+add_library(sk_record INTERFACE)
+set(sk_record_dir "${CMAKE_BINARY_DIR}/layers/record")
+file(MAKE_DIRECTORY "${sk_record_dir}")
+file(CREATE_LINK "${SK_SOURCE_DIR}/record" "${sk_record_dir}/record" SYMBOLIC)
+target_include_directories(sk_record INTERFACE "${sk_record_dir}")
+target_link_libraries(sk_record INTERFACE sk_support)
 
 # The template: the whole launcher, no program's data. Every launcher is a
 # copy of it with one record put in by sk-launcher.
@@ -93,12 +131,12 @@ add_executable(sk_launcher_template
     "${SK_SOURCE_DIR}/launcher/main.cpp"
     "${SK_SOURCE_DIR}/launcher/record.cpp"
     "${SK_SOURCE_DIR}/launcher/run_under.cpp"
-    ${SK_DIAGNOSE_SOURCE}
+    "${SK_SOURCE_DIR}/launcher/script_writer.cpp"
     ${SK_ENTRY_SOURCE})
 if(SK_SANITIZE)
   target_sources(sk_launcher_template PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
 endif()
-target_link_libraries(sk_launcher_template PRIVATE sk_core sk_flags)
+target_link_libraries(sk_launcher_template PRIVATE sk_diagnose sk_record sk_flags)
 target_compile_definitions(sk_launcher_template PRIVATE "SK_VERSION=\"${PROJECT_VERSION}\"")
 # The marker text is read by no code: named here, the link keeps it.
 target_link_options(sk_launcher_template PRIVATE -Wl,--undefined=sk_exe_marker)

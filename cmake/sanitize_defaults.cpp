@@ -1,6 +1,6 @@
 // Linked into the launchers of the sanitizer tree only. A launcher keeps
-// some blocks until it ends, by design: program_name, newargz and the
-// strings copied into it, sk_argv_zero, and the entries
+// some blocks until it ends, by design: the program's argument vector and
+// path, and the entries
 // handed to putenv (one that a later putenv of the same name replaces is no
 // longer reachable, yet the environment may not give it back). The leak
 // check would report them at every exit, so it is off for the launchers;

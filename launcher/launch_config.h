@@ -8,7 +8,7 @@ struct launch_config {
     const char *exe_path_var;   // empty: nothing is prepended
     const char *lib_path_value;
     const char *lib_path_var;
-    const char *source_tag;     // "./.libs/sk-" + target name without ".exe"
+    const char *source_tag;     // SK_SOURCE_TAG_PREFIX + target name without ".exe"
     const char *script_text;    // the companion shell script
 };
 

@@ -2,10 +2,10 @@
 // its environment, start it with our arguments and end with its status.
 #include "launch_config.h"
 #include "launcher.h"
-#include "diagnose.h"
 #include "record.h"
 #include "run_under.h"
 
+#include "diagnose/diagnose.h"
 #include "locate/locate.h"
 #include "platform/platform.h"
 #include "support/path.h"
@@ -22,14 +22,14 @@ static const char sk_prefix[] = "--sk-";
 // the running image and that is another file, or the search found nothing.
 // The same file under another spelling keeps the search's spelling. Takes
 // found; returns a new string or null.
-static char *own_file(char *found, const char *tag)
+static char *own_file(char *found)
 {
     char *image = sk_os_own_image();
     if (!image) {
         // Out of memory is no answer about the image: the run ends as
         // everywhere else, before it could go on with the wrong file.
         if (errno == ENOMEM)
-            fatal_exit(tag, __LINE__, "memory exhausted");
+            fatal_exit(__LINE__, "memory exhausted");
         return found;
     }
     // Equal spellings need no question to the file system.
@@ -38,10 +38,10 @@ static char *own_file(char *found, const char *tag)
         return found;
     }
     if (found)
-        debug_note(tag, __LINE__, "(main) the search found another file than the running image: %s\n",
+        debug_note(__LINE__, "(main) the search found another file than the running image: %s\n",
                    image);
     else
-        debug_note(tag, __LINE__, "(main) the search found nothing; the running image is: %s\n",
+        debug_note(__LINE__, "(main) the search found nothing; the running image is: %s\n",
                    image);
     free(found);
     return image;
@@ -50,53 +50,53 @@ static char *own_file(char *found, const char *tag)
 int sk_main(int argc, char **argv)
 {
     sk_load_record();
-    const char *tag = sk_config.source_tag;
+    sk_set_diag_tag(sk_config.source_tag);
 
     // An empty vector names nothing to look for.
     if (argc < 1 || !argv[0])
-        fatal_exit(tag, __LINE__, "couldn't find %s", display_str(NULL));
+        fatal_exit(__LINE__, "couldn't find %s", display_str(NULL));
     program_name = must_strdup(path_base(argv[0]));
 
-    char **newargz = (char **)must_alloc((size_t)(argc + 1) * sizeof(char *));
+    char **child_argv = (char **)must_alloc((size_t)(argc + 1) * sizeof(char *));
     int n = 0;
     const char *run_under = NULL;
     for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        if (sk_streq(arg, "--sk-dump-script")) {
+        if (sk_streq(argv[i], "--sk-dump-script")) {
+            free(child_argv);
             sk_os_binary_stdout();
             if (write_script_text(stdout) != 0)
-                fatal_exit(tag, __LINE__, "couldn't write the script: %s",
+                fatal_exit(__LINE__, "couldn't write the script: %s",
                            display_str(strerror(errno)));
             return 0;
         }
-        if (sk_streq(arg, "--sk-debug")) {
+        if (sk_streq(argv[i], "--sk-debug")) {
             debug_enabled = 1;
             continue;
         }
-        if (sk_starts_with(arg, sk_run_under_option)) {
-            run_under = arg + sizeof sk_run_under_option - 1;
+        if (sk_starts_with(argv[i], sk_run_under_option)) {
+            run_under = argv[i] + sizeof sk_run_under_option - 1;
             continue;
         }
-        if (sk_starts_with(arg, sk_prefix))
-            fatal_exit(tag, __LINE__, "unrecognized %s option: '%s'", sk_prefix, arg);
-        newargz[++n] = must_strdup(arg);
+        if (sk_starts_with(argv[i], sk_prefix))
+            fatal_exit(__LINE__, "unrecognized %s option: '%s'", sk_prefix, argv[i]);
+        child_argv[++n] = argv[i];
     }
-    newargz[n + 1] = NULL;
+    child_argv[n + 1] = NULL;
 
-    debug_note(tag, __LINE__, "stagekit wrapper (Velk stagekit) " SK_VERSION "\n");
-    debug_note(tag, __LINE__, "(main) argv[0]: %s\n", argv[0]);
-    debug_note(tag, __LINE__, "(main) program_name: %s\n", program_name);
+    debug_note(__LINE__, "stagekit wrapper " SK_PRODUCT " " SK_VERSION "\n");
+    debug_note(__LINE__, "(main) argv[0]: %s\n", argv[0]);
+    debug_note(__LINE__, "(main) program_name: %s\n", program_name);
 
     char *found = find_executable(argv[0]);
     // Without a name to go by, the running image is no answer either.
     if (argv[0][0])
-        found = own_file(found, tag);
+        found = own_file(found);
     if (!found)
-        fatal_exit(tag, __LINE__, "couldn't find %s", argv[0]);
-    debug_note(tag, __LINE__, "(main) found exe (before symlink chase) at: %s\n", found);
+        fatal_exit(__LINE__, "couldn't find %s", argv[0]);
+    debug_note(__LINE__, "(main) found exe (before symlink chase) at: %s\n", found);
 
     char *path = resolve_symlinks(found);
-    debug_note(tag, __LINE__, "(main) found exe (after symlink chase) at: %s\n", path);
+    debug_note(__LINE__, "(main) found exe (after symlink chase) at: %s\n", path);
     free(found);
 
     // path becomes the directory D (with its trailing separator); N, our
@@ -105,21 +105,21 @@ int sk_main(int argc, char **argv)
     // compares, N's as its bytes have always been taken (a launcher called
     // X.EXE gives its program the argv[0] X.EXE.exe); POSIX names stand.
     const char *base = path_base(path);
-    char *own = sk_program_file(base, 0);
+    char *own = sk_program_file(base, sk_exe_exact);
     char *dir = path;
     dir[base - path] = '\0';
 
-    char *target = sk_program_file(path_base(sk_config.target_program), 1);
-    debug_note(tag, __LINE__, "(main) stagekit target name: %s\n", target);
+    char *target = sk_program_file(path_base(sk_config.target_program), sk_exe_any_case);
+    debug_note(__LINE__, "(main) stagekit target name: %s\n", target);
 
     // The program's argv[0] is D/.libs/N, the program itself D/.libs/T.
-    char *libs_dir = sk_concat(dir, ".libs/", 1);
-    newargz[0] = sk_concat(libs_dir, own, 1);
-    char *sk_argv_zero = sk_concat(libs_dir, target, 1);
+    char *libs_dir = sk_concat(dir, ".libs/", sk_added_after);
+    child_argv[0] = sk_concat(libs_dir, own, sk_added_after);
+    char *program_path = sk_concat(libs_dir, target, sk_added_after);
     free(libs_dir);
 
-    sk_forward_slashes(newargz[0]);
-    sk_forward_slashes(sk_argv_zero);
+    sk_forward_slashes(child_argv[0]);
+    sk_forward_slashes(program_path);
 
     free(target);
     free(own);
@@ -127,16 +127,16 @@ int sk_main(int argc, char **argv)
     sk_setenv("BIN_SH", "xpg4");
     sk_setenv("DUALCASE", "1");
     // A relative directory of the record is ours: it moves with the tree.
-    sk_update_exe_path(sk_config.exe_path_var, sk_resolve_dirs(sk_config.exe_path_value, dir));
-    sk_update_lib_path(sk_config.lib_path_var, sk_resolve_dirs(sk_config.lib_path_value, dir));
+    sk_prepend_exe_dirs(sk_config.exe_path_var, sk_config.exe_path_value, dir);
+    sk_prepend_lib_dirs(sk_config.lib_path_var, sk_config.lib_path_value, dir);
     free(dir);
 
-    debug_note(tag, __LINE__, "(main) sk_argv_zero: %s\n", display_str(sk_argv_zero));
+    debug_note(__LINE__, "(main) sk_argv_zero: %s\n", display_str(program_path));
     for (int i = 0; i <= n; i++)
-        debug_note(tag, __LINE__, "(main) newargz[%d]: %s\n", i, display_str(newargz[i]));
+        debug_note(__LINE__, "(main) newargz[%d]: %s\n", i, display_str(child_argv[i]));
 
     const char *run_file;
-    char **run_argv = sk_run_under(run_under, sk_argv_zero, newargz, &run_file);
+    char **run_argv = sk_run_under(run_under, program_path, child_argv, &run_file);
     if (!run_argv)
         return 127;
 
@@ -144,18 +144,24 @@ int sk_main(int argc, char **argv)
     sk_run_notes notes;
     int rc = sk_os_run(run_file, run_argv, &status, &notes);
     if (notes.retries)
-        debug_note(tag, __LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
+        debug_note(__LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
                    notes.retries);
     if (notes.unbound)
-        debug_note(tag, __LINE__, "(main) no job holds the target: it may outlive the launcher\n");
+        debug_note(__LINE__, "(main) no job holds the target: it may outlive the launcher\n");
     if (rc == -2)
-        fatal_exit(tag, __LINE__, "lost the target \"%s\" while waiting for it: %s",
+        fatal_exit(__LINE__, "lost the target \"%s\" while waiting for it: %s",
                    display_str(run_file), display_str(strerror(errno)));
     if (rc != 0) {
-        debug_note(tag, __LINE__, "(main) failed to launch target \"%s\": %s\n", run_file,
+        debug_note(__LINE__, "(main) failed to launch target \"%s\": %s\n", run_file,
                    display_str(strerror(errno)));
-        return 127;
+        if (rc == -3)
+            sk_memory_exhausted();
+        status = 127;
+    } else {
+        sk_explain_status(program_path, (unsigned)status);
     }
-    sk_explain_status(tag, sk_argv_zero, (unsigned)status);
+    free(child_argv[0]);
+    free(child_argv);
+    free(program_path);
     return status;
 }

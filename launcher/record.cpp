@@ -1,9 +1,9 @@
 #include "record.h"
 
 #include "launch_config.h"
-#include "record_format.h"
-#include "record_parse.h"
 
+#include "record/record_format.h"
+#include "record/record_parse.h"
 #include "support/support.h"
 
 #include <stdint.h>
@@ -25,25 +25,25 @@ extern "C" const char sk_exe_marker[];
 const char sk_exe_marker[] = "%%%MAGIC EXE variable%%%";
 
 // The tag of the diagnostics that come before the record gives the real one.
-static const char early_tag[] = "./.libs/sk-template";
+static const char early_tag[] = SK_SOURCE_TAG_PREFIX "template";
 
-// Empty until the record is read: a diagnostic before then has no tag.
 launch_config sk_config = {"", "", "", "", "", "", ""};
 
 void sk_load_record(void)
 {
+    sk_set_diag_tag(early_tag);
     const volatile sk_anchor *anchor = &sk_record_anchor;
     long long distance = anchor->distance;
     unsigned long long length = anchor->length;
     if (length == 0)
-        fatal_exit(early_tag, __LINE__, "this launcher holds no program's data");
+        fatal_exit(__LINE__, "this launcher holds no program's data");
     // sk-launcher puts the record above everything the template maps, the
     // anchor included: outside the anchor object, as the compiler sees it,
     // so the address is made as a number.
     const char *field[sk_record_fields];
     if (distance < sk_anchor_size ||
         !sk_parse_record((const unsigned char *)((uintptr_t)anchor + (uintptr_t)distance), length, field))
-        fatal_exit(early_tag, __LINE__, "the program's data of this launcher is damaged");
+        fatal_exit(__LINE__, "the program's data of this launcher is damaged");
 
     sk_config.target_program = field[sk_field_target_program];
     sk_config.exe_path_value = field[sk_field_exe_path_value];

@@ -1,5 +1,5 @@
 // The launcher's own record: the one program's data that sk-launcher put
-// into a copy of the template image (launcher/record_format.h).
+// into a copy of the template image (record/record_format.h).
 #ifndef SK_RECORD_H
 #define SK_RECORD_H
 

@@ -1,7 +1,5 @@
 #include "run_under.h"
 
-#include "launch_config.h"
-
 #include "locate/locate.h"
 #include "platform/platform.h"
 #include "support/support.h"
@@ -17,29 +15,28 @@ static const size_t name_len = sizeof run_under_entry - 2;
 
 char **sk_run_under(const char *option, const char *program, char **args, const char **file)
 {
-    const char *tag = sk_config.source_tag;
     *file = program;
     run_under_entry[name_len] = '\0';
     char *var = sk_os_getenv(run_under_entry);
     run_under_entry[name_len] = '=';
     if (var ? sk_os_unsetenv(run_under_entry) != 0 : errno == ENOMEM)
-        fatal_exit(tag, __LINE__, "memory exhausted");
+        sk_memory_exhausted();
     const char *line = option ? option : var;
     if (!line)
         return args;
     // Named as it was given: "SK_RUN_UNDER=LINE" or "--sk-run-under=LINE".
     const char *given = option ? sk_run_under_option : run_under_entry;
-    debug_note(tag, __LINE__, "(run_under) %s%s\n", given, line);
+    debug_note(__LINE__, "(run_under) %s%s\n", given, line);
 
     int unclosed;
     char **words = sk_os_split_command(line, &unclosed);
     if (!words)
-        fatal_exit(tag, __LINE__, unclosed ? "unclosed quote in %s%s" : "memory exhausted", given,
+        fatal_exit(__LINE__, unclosed ? "unclosed quote in %s%s" : "memory exhausted", given,
                    line);
     if (!words[0])
         return args;
     char *found = find_tool(words[0]);
-    debug_note(tag, __LINE__, "(run_under) tool: %s\n", display_str(found));
+    debug_note(__LINE__, "(run_under) tool: %s\n", display_str(found));
     if (!found)
         return NULL;
     *file = found;
@@ -55,7 +52,7 @@ char **sk_run_under(const char *option, const char *program, char **args, const 
     char **run = (char **)must_alloc((k + n + 1) * sizeof(char *));
     for (size_t i = 0; i < k; i++) {
         run[i] = words[i];
-        debug_note(tag, __LINE__, "(run_under) tool argv[%d]: %s\n", (int)i, words[i]);
+        debug_note(__LINE__, "(run_under) tool argv[%d]: %s\n", (int)i, words[i]);
     }
     run[k] = (char *)program;
     for (size_t i = 1; i <= n; i++)

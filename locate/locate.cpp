@@ -1,6 +1,6 @@
+// The search for the launcher's own file and the child's search paths.
 #include "locate.h"
 
-#include "launcher/launch_config.h"
 #include "platform/platform.h"
 #include "support/path.h"
 #include "support/support.h"
@@ -11,7 +11,7 @@
 
 int check_executable(const char *path)
 {
-    debug_note(sk_config.source_tag, __LINE__, "(check_executable): %s\n", display_path(path));
+    debug_note(__LINE__, "(check_executable): %s\n", display_path(path));
     if (!path || !path[0])
         return 0;
     return sk_os_owner_may_execute(path);
@@ -28,7 +28,7 @@ static char *try_candidate(char *cand, int name_has_exe)
         free(cand);
         return NULL;
     }
-    char *with_exe = sk_concat(cand, ".exe", 1);
+    char *with_exe = sk_concat(cand, ".exe", sk_added_after);
     free(cand);
     if (check_executable(with_exe))
         return with_exe;
@@ -54,8 +54,8 @@ static char *current_dir(int line)
     char *cwd = sk_os_getcwd();
     if (!cwd) {
         if (errno == ENOMEM)
-            fatal_exit(sk_config.source_tag, line, "memory exhausted");
-        fatal_exit(sk_config.source_tag, line, "getcwd failed: %s", display_str(strerror(errno)));
+            fatal_exit(line, "memory exhausted");
+        fatal_exit(line, "getcwd failed: %s", display_str(strerror(errno)));
     }
     return cwd;
 }
@@ -65,7 +65,7 @@ static char *env_value(const char *name)
 {
     char *value = sk_os_getenv(name);
     if (!value && errno == ENOMEM)
-        fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+        fatal_exit(__LINE__, "memory exhausted");
     return value;
 }
 
@@ -96,7 +96,7 @@ static char *search_path(const char *name, int name_has_exe)
 
 char *find_executable(const char *name)
 {
-    debug_note(sk_config.source_tag, __LINE__, "(find_executable): %s\n", display_path(name));
+    debug_note(__LINE__, "(find_executable): %s\n", display_path(name));
     if (!name || !name[0])
         return NULL;
 
@@ -147,7 +147,7 @@ char *resolve_symlinks(const char *path)
         char *target = sk_os_read_link(cur);
         if (!target) {
             if (errno == ENOMEM)
-                fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+                fatal_exit(__LINE__, "memory exhausted");
             break;
         }
         char *next;
@@ -168,7 +168,7 @@ char *resolve_symlinks(const char *path)
 
 void sk_setenv(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__, "(sk_setenv) setting '%s' to '%s'\n",
+    debug_note(__LINE__, "(sk_setenv) setting '%s' to '%s'\n",
                display_str(name), display_str(value));
     size_t nlen = strlen(name);
     size_t vlen = strlen(value);
@@ -183,21 +183,21 @@ void sk_setenv(const char *name, const char *value)
         // a lack of memory ends the run as it does everywhere else, or the
         // program would start without the variable and nobody would know.
         if (errno == ENOMEM)
-            fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+            fatal_exit(__LINE__, "memory exhausted");
         free(entry);
     }
 }
 
-const char *sk_resolve_dirs(const char *value, const char *dir)
+char *sk_resolve_dirs(const char *value, const char *dir)
 {
     if (!value)
-        return value;
+        return NULL;
     size_t relative = 0;
     for (const char *p = value; *p; p++)
         if ((p == value || p[-1] == sk_list_sep) && *p != sk_list_sep && !sk_is_absolute(p))
             relative++;
     if (!relative)
-        return value;
+        return must_strdup(value);
 
     // The loader takes a relative entry from the program's current directory,
     // which the program may change: the entry must not depend on it.
@@ -209,9 +209,9 @@ const char *sk_resolve_dirs(const char *value, const char *dir)
         size_t clen = strlen(cwd);
         // A root ("/", "C:\\") already ends in its separator.
         int sep = clen > 0 && sk_is_sep(cwd[clen - 1], sk_dos_paths);
-        base = sk_concat(cwd, sep ? "" : "/", 1);
+        base = sk_concat(cwd, sep ? "" : "/", sk_added_after);
         free(cwd);
-        char *joined = sk_concat(base, dir, 1);
+        char *joined = sk_concat(base, dir, sk_added_after);
         free(base);
         base = joined;
     }
@@ -228,7 +228,7 @@ const char *sk_resolve_dirs(const char *value, const char *dir)
     }
     *o = '\0';
     free(base);
-    debug_note(sk_config.source_tag, __LINE__, "(sk_resolve_dirs) '%s' taken from '%s': '%s'\n", value, dir, out);
+    debug_note(__LINE__, "(sk_resolve_dirs) '%s' taken from '%s': '%s'\n", value, dir, out);
     return out;
 }
 
@@ -238,7 +238,7 @@ static void update_path(const char *name, const char *value, int strip_trailing)
     if (!name || !name[0] || !value || !value[0])
         return;
     char *old = env_value(name);
-    char *content = sk_concat(old, value, 0);
+    char *content = sk_concat(old, value, sk_added_before);
     // Alone, the value would end the list in an empty element: the current
     // directory to a loader. The exe form strips every trailing one anyway.
     int alone = !old || !old[0];
@@ -254,7 +254,7 @@ static void update_path(const char *name, const char *value, int strip_trailing)
 
 void sk_update_exe_path(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__,
+    debug_note(__LINE__,
                "(sk_update_exe_path) modifying '%s' by prepending '%s'\n",
                display_str(name), display_str(value));
     update_path(name, value, 1);
@@ -262,8 +262,22 @@ void sk_update_exe_path(const char *name, const char *value)
 
 void sk_update_lib_path(const char *name, const char *value)
 {
-    debug_note(sk_config.source_tag, __LINE__,
+    debug_note(__LINE__,
                "(sk_update_lib_path) modifying '%s' by prepending '%s'\n",
                display_str(name), display_str(value));
     update_path(name, value, 0);
+}
+
+void sk_prepend_exe_dirs(const char *name, const char *value, const char *dir)
+{
+    char *dirs = sk_resolve_dirs(value, dir);
+    sk_update_exe_path(name, dirs);
+    free(dirs);
+}
+
+void sk_prepend_lib_dirs(const char *name, const char *value, const char *dir)
+{
+    char *dirs = sk_resolve_dirs(value, dir);
+    sk_update_lib_path(name, dirs);
+    free(dirs);
 }

@@ -31,13 +31,17 @@ void sk_setenv(const char *name, const char *value);
 // The directory list value (each entry followed by the list separator) with
 // every relative entry taken from dir, the launcher's directory with its
 // trailing separator (itself made absolute from the current directory when
-// it is not), in the system's separators. Returns value itself when no entry
-// is relative, else a new string; null for null.
-const char *sk_resolve_dirs(const char *value, const char *dir);
+// it is not), in the system's separators, as a new string; null for null.
+char *sk_resolve_dirs(const char *value, const char *dir);
 
 // Put value in front of the variable's content; nothing when the name or the
 // value is null or empty. The exe form also strips trailing separators.
 void sk_update_exe_path(const char *name, const char *value);
 void sk_update_lib_path(const char *name, const char *value);
+
+// The updates above with value's relative entries taken from dir first
+// (sk_resolve_dirs): how the launcher prepends its record's lists.
+void sk_prepend_exe_dirs(const char *name, const char *value, const char *dir);
+void sk_prepend_lib_dirs(const char *name, const char *value, const char *dir);
 
 #endif

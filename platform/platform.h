@@ -7,8 +7,10 @@
 // UTF-16 text the system can carry survives the trip through the core; only
 // this layer converts. Natively they are the system's own bytes.
 //
-// This is the lowest layer: it includes nothing of the core. A string that
-// a routine returns comes from malloc and belongs to the caller.
+// This is the lowest layer: it includes nothing of the core and calls none
+// of it. A string that a routine returns comes from malloc and belongs to
+// the caller; a routine that runs out of memory says so with errno ENOMEM
+// and leaves the end of the run to its caller.
 #ifndef SK_PLATFORM_H
 #define SK_PLATFORM_H
 
@@ -22,13 +24,6 @@ extern const char sk_list_sep;
 // components as '/' does, and a letter and ':' at the start are a drive
 // prefix. Zero where both are ordinary bytes (POSIX).
 extern const int sk_dos_paths;
-
-// The core's entry point, called by the platform's own entry point with the
-// arguments in the core's form (argv[argc] is null).
-int sk_main(int argc, char **argv);
-// Called by this layer when it cannot convert the arguments for want of
-// memory; ends the process.
-[[noreturn]] void sk_memory_exhausted(void);
 
 // Switches standard output to binary mode, so line feeds go out untranslated.
 void sk_os_binary_stdout(void);
@@ -58,9 +53,9 @@ struct sk_run_notes {
 // hold it, the program runs all the same (notes->unbound).
 // POSIX: the process becomes the program (exec), so the call returns only
 // when that fails; the notes stay 0.
-// Returns -1 with errno set when the program cannot be started, and -2
-// with errno set when it started but its end or its status could not be
-// learnt.
+// Returns -1 with errno set when the program cannot be started, -2 with
+// errno set when it started but its end or its status could not be learnt,
+// and -3 with errno ENOMEM when memory ran out before it could be started.
 int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *notes);
 
 // A new copy of the variable's value, or null: then errno is ENOMEM when
@@ -101,17 +96,5 @@ int sk_os_same_file(const char *a, const char *b);
 // is no link (errno 0) or memory ran out (errno ENOMEM). Windows: always
 // null, errno 0: the launcher follows no links there.
 char *sk_os_read_link(const char *path);
-
-// Windows only, for saying why a program could not start:
-// The file at path mapped read-only, its size in *size, or null when it
-// cannot be opened or mapped (or is empty). Stays mapped until the process
-// ends.
-const unsigned char *sk_os_map_file(const char *path, size_t *size);
-// 1 when path names an existing object that is not a directory.
-int sk_os_is_file(const char *path);
-// The system directories in the loader's order (the system directory, the
-// 16-bit one, the Windows directory), each a new string, null where the
-// system names none. Returns the count stored in dirs.
-int sk_os_system_dirs(char *dirs[3]);
 
 #endif

@@ -147,18 +147,20 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
     notes->unbound = 0;
     // One line, which the program's runtime splits into the same vector.
     char *line = sk_command_line(argv);
-    if (!line)
-        sk_memory_exhausted();
-    wchar_t *wline = sk_wide_dup(line);
+    wchar_t *wline = line ? sk_wide_dup(line) : NULL;
     free(line);
     wchar_t *wpath = sk_wide_dup(path);
     if (!wline || !wpath) {
+        free(wline);
+        free(wpath);
         errno = ENOMEM;
-        return -1;
+        return -3;
     }
     // Windows refuses a longer line; refuse it here too, where the reason
     // can still be told.
     if (wcslen(wline) + 1 > cmdline_limit) {
+        free(wline);
+        free(wpath);
         errno = E2BIG;
         return -1;
     }
@@ -190,8 +192,11 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
         ++notes->retries;
         Sleep((DWORD)(retry_wait_ms * notes->retries));
     }
+    DWORD start_error = started ? 0 : GetLastError();
+    free(wline);
+    free(wpath);
     if (!started) {
-        errno = errno_of(GetLastError());
+        errno = errno_of(start_error);
         SetConsoleCtrlHandler(leave_to_program, FALSE);
         if (job)
             CloseHandle(job);
@@ -375,63 +380,4 @@ char *sk_os_read_link(const char *)
 {
     errno = 0;
     return NULL;
-}
-
-const unsigned char *sk_os_map_file(const char *path, size_t *size)
-{
-    wchar_t *wpath = sk_wide_dup(path);
-    if (!wpath)
-        return NULL;
-    HANDLE h = CreateFileW(wpath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    free(wpath);
-    if (h == INVALID_HANDLE_VALUE)
-        return NULL;
-    LARGE_INTEGER n;
-    const unsigned char *view = NULL;
-    // A mapping reads only the pages the reader touches, whatever the size.
-    if (GetFileSizeEx(h, &n) && n.QuadPart > 0 && (unsigned long long)n.QuadPart <= (size_t)-1) {
-        HANDLE m = CreateFileMappingW(h, NULL, PAGE_READONLY, 0, 0, NULL);
-        if (m) {
-            view = (const unsigned char *)MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0);
-            CloseHandle(m);
-        }
-        *size = (size_t)n.QuadPart;
-    }
-    CloseHandle(h);
-    return view;
-}
-
-int sk_os_is_file(const char *path)
-{
-    wchar_t *wpath = sk_wide_dup(path);
-    if (!wpath)
-        return 0;
-    DWORD a = GetFileAttributesW(wpath);
-    free(wpath);
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// A directory that the system names through call, as a new string.
-static char *system_dir(UINT (WINAPI *call)(LPWSTR, UINT), const wchar_t *below)
-{
-    wchar_t buf[MAX_PATH + 16];
-    UINT n = call(buf, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return NULL;
-    if (below)
-        wcscat(buf, below);
-    return sk_wtf8_dup(buf);
-}
-
-int sk_os_system_dirs(char *dirs[3])
-{
-    int n = 0;
-    if ((dirs[n] = system_dir(GetSystemDirectoryW, NULL)))
-        n++;
-    if ((dirs[n] = system_dir(GetWindowsDirectoryW, L"\\System")))
-        n++;
-    if ((dirs[n] = system_dir(GetWindowsDirectoryW, NULL)))
-        n++;
-    return n;
 }

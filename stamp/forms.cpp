@@ -8,14 +8,6 @@ namespace sk_stamp {
 
 namespace {
 
-// The host's paths follow its own rules; the Windows forms, written on any
-// host, the DOS rules.
-#ifdef _WIN32
-const int host_dos = 1;
-#else
-const int host_dos = 0;
-#endif
-
 bool is_sep(char c)
 {
     return sk_is_sep(c, host_dos);
@@ -23,7 +15,7 @@ bool is_sep(char c)
 
 char upper(char c)
 {
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+    return (char)sk_ascii_upper((unsigned char)c);
 }
 
 // The root of an absolute host path ("/", and on a Windows host "C:/" or

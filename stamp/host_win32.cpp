@@ -1,5 +1,7 @@
-// The Windows host: UTF-16 at the system calls, UTF-8 everywhere else.
+// The Windows host: UTF-16 at the system calls, WTF-8 everywhere else.
 #include "host.h"
+
+#include "platform/wtf8.h"
 
 #include <windows.h>
 
@@ -17,19 +19,19 @@ namespace sk_host {
 
 namespace {
 
+// The launcher's own conversion (platform/wtf8.h), so that a name holding
+// an unpaired surrogate comes back as the system gave it.
 std::wstring wide(const std::string &s)
 {
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
-    std::wstring w((size_t)n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
+    std::wstring w(sk_wide_from_wtf8(s.data(), s.size(), nullptr), L'\0');
+    sk_wide_from_wtf8(s.data(), s.size(), &w[0]);
     return w;
 }
 
 std::string narrow(const wchar_t *w, size_t len)
 {
-    int n = WideCharToMultiByte(CP_UTF8, 0, w, (int)len, nullptr, 0, nullptr, nullptr);
-    std::string s((size_t)n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, (int)len, &s[0], n, nullptr, nullptr);
+    std::string s(sk_wtf8_from_wide(w, len, nullptr), '\0');
+    sk_wtf8_from_wide(w, len, &s[0]);
     return s;
 }
 

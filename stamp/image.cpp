@@ -1,7 +1,8 @@
 // The record, and putting it into a PE32+ or an ELF64 template image.
 #include "stamp.h"
 
-#include "launcher/record_format.h"
+#include "record/record_write.h"
+#include "support/support.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -12,24 +13,19 @@ namespace sk_stamp {
 
 namespace {
 
+unsigned char *bytes_at(std::string &b, size_t at)
+{
+    return (unsigned char *)&b[at];
+}
+
 uint64_t get(const std::string &b, size_t at, int bytes)
 {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; i--)
-        v = (v << 8) | (unsigned char)b[at + i];
-    return v;
+    return sk_load_le((const unsigned char *)b.data() + at, bytes);
 }
 
 void put(std::string &b, size_t at, int bytes, uint64_t v)
 {
-    for (int i = 0; i < bytes; i++, v >>= 8)
-        b[at + i] = (char)(v & 0xff);
-}
-
-void append(std::string &b, int bytes, uint64_t v)
-{
-    b.append((size_t)bytes, '\0');
-    put(b, b.size() - bytes, bytes, v);
+    sk_store_le(bytes_at(b, at), bytes, v);
 }
 
 uint64_t align_up(uint64_t v, uint64_t a)
@@ -82,7 +78,7 @@ bool find_anchor(const std::string &image, size_t &at, std::string &why)
         why = "holds more than one launcher anchor: not a launcher template";
         return false;
     }
-    if (get(image, at + 24, 8) != 0 || get(image, at + 32, 8) != 0) {
+    if (!sk_anchor_is_blank((const unsigned char *)image.data() + at)) {
         why = "is a launcher already, not a template";
         return false;
     }
@@ -91,8 +87,7 @@ bool find_anchor(const std::string &image, size_t &at, std::string &why)
 
 void patch_anchor(std::string &image, size_t at, int64_t distance, uint64_t length)
 {
-    put(image, at + 24, 8, (uint64_t)distance);
-    put(image, at + 32, 8, length);
+    sk_write_anchor(bytes_at(image, at), distance, length);
 }
 
 // The PE checksum: 16-bit words summed with their carries folded in, the
@@ -326,13 +321,14 @@ bool stamp_elf(std::string &image, const std::string &record, std::string &why)
 
 std::string build_record(const std::vector<std::string> &fields)
 {
-    std::string r(SK_RECORD_MAGIC, sk_record_magic_size);
-    append(r, 8, fields.size());
+    std::vector<const char *> field;
+    std::vector<unsigned long long> len;
     for (const auto &f : fields) {
-        append(r, 8, f.size());
-        r += f;
-        r += '\0';
+        field.push_back(f.data());
+        len.push_back(f.size());
     }
+    std::string r(sk_record_size(len.data(), len.size()), '\0');
+    sk_write_record(bytes_at(r, 0), field.data(), len.data(), len.size());
     return r;
 }
 

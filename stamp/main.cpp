@@ -3,8 +3,9 @@
 #include "host.h"
 #include "stamp.h"
 
-#include "launcher/record_format.h"
+#include "record/record_format.h"
 #include "sk_script_template.h"
+#include "support/path.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -84,24 +85,13 @@ int refuse(const std::string &why)
     return 2;
 }
 
+// The directory of a host path, by the host's rules.
 std::string dir_part(const std::string &path)
 {
-    size_t slash = path.find_last_of(
-#ifdef _WIN32
-        "/\\"
-#else
-        "/"
-#endif
-    );
-    if (slash == std::string::npos)
+    size_t base = (size_t)(sk_base_by(path.c_str(), host_dos) - path.c_str());
+    if (base == 0 || !sk_is_sep(path[base - 1], host_dos))
         return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_part(const std::string &path)
-{
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return base == 1 ? "/" : path.substr(0, base - 1);
 }
 
 std::string absolute(const std::string &path)
@@ -240,7 +230,7 @@ int sk_launcher_main(int argc, char **argv)
             return fflush(stdout) == 0 ? 0 : 1;
         }
         if (arg == "--version") {
-            fputs("sk-launcher (Velk stagekit) " SK_VERSION "\n", stdout);
+            fputs("sk-launcher " SK_PRODUCT " " SK_VERSION "\n", stdout);
             return fflush(stdout) == 0 ? 0 : 1;
         }
         std::string name = arg, value;
@@ -349,16 +339,13 @@ int sk_launcher_main(int argc, char **argv)
     }
 
     script_params params;
-    params.program_file = base_part(target);
+    // The program's name as the launcher takes it from the target: by the
+    // launcher's own path rules.
+    params.program_file = sk_base_by(target.c_str(), windows);
     params.program = params.program_file;
     // Windows names are case-insensitive: the launcher takes ".EXE" too.
-    if (params.program.size() > 4) {
-        std::string suffix = params.program.substr(params.program.size() - 4);
-        for (char &c : suffix)
-            c = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
-        if (suffix == ".exe")
-            params.program.resize(params.program.size() - 4);
-    }
+    if (params.program.size() > 4 && sk_ends_in_exe(params.program.c_str()))
+        params.program.resize(params.program.size() - 4);
     if (params.program.empty())
         return refuse("the target '" + target + "' names no program");
     params.version = SK_VERSION;
@@ -378,7 +365,7 @@ int sk_launcher_main(int argc, char **argv)
     fields[sk_field_exe_path_var] = exe_var;
     fields[sk_field_lib_path_value] = lib_value;
     fields[sk_field_lib_path_var] = lib_var;
-    fields[sk_field_source_tag] = "./.libs/sk-" + params.program;
+    fields[sk_field_source_tag] = SK_SOURCE_TAG_PREFIX + params.program;
     fields[sk_field_script_text] = script;
     const std::string record = build_record(fields);
     if (record.size() > max_record_size)

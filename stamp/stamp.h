@@ -4,7 +4,7 @@
 #ifndef SK_STAMP_H
 #define SK_STAMP_H
 
-#include "launcher/record_format.h"
+#include "record/record_format.h"
 
 #include <stddef.h>
 
@@ -13,10 +13,18 @@
 
 namespace sk_stamp {
 
+// The host's paths follow its own rules (support/path.h); the Windows
+// forms, written on any host, the DOS rules.
+#ifdef _WIN32
+constexpr int host_dos = 1;
+#else
+constexpr int host_dos = 0;
+#endif
+
 // What sk-launcher takes, at most: every size is bounded before anything
 // is read or allocated, so no input can exhaust memory. The templates are
 // some tens of KiB; the record is read by the launcher, which holds it to
-// the same limit (launcher/record_format.h).
+// the same limit (record/record_format.h).
 constexpr size_t max_template_size = 16u << 20;
 constexpr size_t max_record_size = sk_record_max_size;
 // The ELF template's .bss, which becomes zeros in the file: a few hundred
@@ -95,7 +103,7 @@ struct script_params {
 bool fill_script(const std::string &tmpl, const script_params &p, std::string &out,
                  std::string &why);
 
-// The record of launcher/record_format.h holding fields in their order.
+// The record of record/record_format.h holding fields in their order.
 // The caller holds it to max_record_size.
 std::string build_record(const std::vector<std::string> &fields);
 

@@ -33,19 +33,10 @@ void sk_native_slashes(char *s)
         replace_byte(s, '/', '\\');
 }
 
-int sk_ends_in_exe(const char *name)
+char *sk_program_file(const char *name, sk_exe_match match)
 {
     size_t n = strlen(name);
-    if (n < 4)
-        return 0;
-    const char *s = name + n - 4;
-    // Setting bit 5 folds exactly the upper-case letter onto the lower.
-    return s[0] == '.' && (s[1] | 0x20) == 'e' && (s[2] | 0x20) == 'x' && (s[3] | 0x20) == 'e';
-}
-
-char *sk_program_file(const char *name, int any_case)
-{
-    size_t n = strlen(name);
-    int has = any_case ? sk_ends_in_exe(name) : n >= 4 && sk_streq(name + n - 4, ".exe");
-    return sk_dos_paths && !has ? sk_concat(name, ".exe", 1) : must_strdup(name);
+    int has = match == sk_exe_any_case ? sk_ends_in_exe(name)
+                                       : n >= 4 && sk_streq(name + n - 4, ".exe");
+    return sk_dos_paths && !has ? sk_concat(name, ".exe", sk_added_after) : must_strdup(name);
 }

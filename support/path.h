@@ -55,11 +55,21 @@ void sk_native_slashes(char *s);
 
 // 1 when name ends in ".exe" in any case, as the Windows file system
 // compares names.
-int sk_ends_in_exe(const char *name);
+inline int sk_ends_in_exe(const char *name)
+{
+    size_t n = 0;
+    while (name[n])
+        n++;
+    return n >= 4 && sk_same_ascii_n(name + n - 4, ".exe", 4);
+}
+
+// How sk_program_file tells that a name ends in ".exe": by its bytes, or
+// in any case.
+enum sk_exe_match { sk_exe_exact, sk_exe_any_case };
 
 // name as a program's file is named on this platform, as a new string:
-// under DOS with ".exe" added unless it ends in it (in any case when
-// any_case is set, else exactly); under POSIX name itself.
-char *sk_program_file(const char *name, int any_case);
+// under DOS with ".exe" added unless it ends in it (as match says); under
+// POSIX name itself.
+char *sk_program_file(const char *name, sk_exe_match match);
 
 #endif

@@ -1,11 +1,9 @@
-// The assertion in drop_suffix is part of the contract: keep it in every build.
-#undef NDEBUG
+// Diagnostics, allocation and the string routines that are no inline
+// ones (support.h).
 #include "support.h"
 
-#include "launcher/launch_config.h"
 #include "platform/platform.h"
 
-#include <assert.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +11,8 @@
 
 const char *program_name = "stagekit-wrapper";
 int debug_enabled = 0;
+// The launcher's source_tag once it has read its record; empty before.
+static const char *diag_tag = "";
 
 // The platform writes the text, so that a console shows what a pipe carries.
 static void diag(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -24,20 +24,20 @@ static void diag(const char *fmt, ...)
     va_end(ap);
 }
 
-void debug_note(const char *tag, int line, const char *fmt, ...)
+void debug_note(int line, const char *fmt, ...)
 {
     if (!debug_enabled)
         return;
-    diag("%s:%s:%d: ", program_name, tag, line);
+    diag("%s:%s:%d: ", program_name, diag_tag, line);
     va_list ap;
     va_start(ap, fmt);
     sk_os_vdiag(fmt, ap);
     va_end(ap);
 }
 
-void fatal_exit(const char *tag, int line, const char *fmt, ...)
+void fatal_exit(int line, const char *fmt, ...)
 {
-    diag("%s:%s:%d: %s: ", program_name, tag, line, "FATAL");
+    diag("%s:%s:%d: %s: ", program_name, diag_tag, line, "FATAL");
     va_list ap;
     va_start(ap, fmt);
     sk_os_vdiag(fmt, ap);
@@ -49,7 +49,7 @@ void fatal_exit(const char *tag, int line, const char *fmt, ...)
 
 void sk_memory_exhausted(void)
 {
-    fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+    fatal_exit(__LINE__, "memory exhausted");
 }
 
 const char *display_str(const char *s)
@@ -68,7 +68,7 @@ void *must_alloc(size_t size)
 {
     void *p = malloc(size);
     if (!p)
-        fatal_exit(sk_config.source_tag, __LINE__, "memory exhausted");
+        fatal_exit(__LINE__, "memory exhausted");
     return p;
 }
 
@@ -82,26 +82,14 @@ char *must_strdup(const char *s)
     return copy;
 }
 
-void drop_suffix(char *str, const char *pat)
-{
-    assert(str != NULL);
-    assert(pat != NULL);
-    size_t n = strlen(str);
-    size_t m = strlen(pat);
-    if (n < m)
-        return;
-    if (memcmp(str + n - m, pat, m) == 0)
-        str[n - m] = '\0';
-}
-
-char *sk_concat(const char *base, const char *added, int to_end)
+char *sk_concat(const char *base, const char *added, sk_concat_side side)
 {
     if (!base || !base[0])
         return must_strdup(added);
     size_t nb = strlen(base);
     size_t na = strlen(added);
     char *out = (char *)must_alloc(nb + na + 1);
-    if (to_end) {
+    if (side == sk_added_after) {
         memcpy(out, base, nb);
         memcpy(out + nb, added, na);
     } else {
@@ -110,4 +98,25 @@ char *sk_concat(const char *base, const char *added, int to_end)
     }
     out[nb + na] = '\0';
     return out;
+}
+
+void sk_set_diag_tag(const char *tag)
+{
+    diag_tag = tag;
+}
+
+const char *sk_diag_tag(void)
+{
+    return diag_tag;
+}
+
+void sk_diag_vnote(int line, const char *fmt, va_list ap)
+{
+    diag("%s:%s:%d: ", program_name, diag_tag, line);
+    sk_os_vdiag(fmt, ap);
+}
+
+void sk_diag_vmore(const char *fmt, va_list ap)
+{
+    sk_os_vdiag(fmt, ap);
 }

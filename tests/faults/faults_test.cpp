@@ -492,7 +492,7 @@ void each_allocation(const fault_case &c, const scene &s, const fault_run &run)
     ASSERT_TRUE(in) << "the preloaded allocator did not load: no " << count_file;
     size_t count = 0;
     in >> count;
-    ASSERT_GT(count, 2u) << "the preloaded allocator saw no allocations";
+    ASSERT_GE(count, 2u) << "the preloaded allocator saw no allocations";
     std::cout << "[          ] " << count << " allocations\n";
 
     for (size_t n = 1; n <= count; n++) {

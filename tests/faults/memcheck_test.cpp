@@ -1,8 +1,8 @@
 // valgrind's memcheck over native launcher runs, down every road a run can
 // take: no invalid read or write, no jump or system call on an uninitialised
 // value. Leaks are not counted: the launcher keeps on purpose, until it
-// ends, program_name, newargz with the strings copied into it,
-// sk_argv_zero, the quoted vector where the platform quotes, and the
+// ends, the program's argument vector and path, the quoted vector where
+// the platform quotes, and the
 // "name=value" entries handed to putenv, which belong to the environment
 // (one that a later putenv of the same name replaces is unreachable then,
 // but still not freed).

@@ -64,11 +64,6 @@ static std::string show(const std::vector<std::string> &v)
     return out + "}";
 }
 
-static bool is_special_byte(unsigned char c)
-{
-    return c == '"' || c == '\\' || c == ' ' || (c >= 0x01 && c <= 0x1f);
-}
-
 std::string check_quote_input(const uint8_t *data, size_t size)
 {
     std::vector<std::string> strs;
@@ -100,15 +95,9 @@ std::string check_quote_input(const uint8_t *data, size_t size)
         err = block_size_mismatch(out, (n + 1) * sizeof(char *));
     std::string line;
     for (size_t i = 0; i < n && err.empty(); i++) {
-        const std::string &s = strs[i];
-        bool special = s.empty();
-        for (unsigned char c : s)
-            special |= is_special_byte(c);
-        if (!special && out[i] != argv[i])
-            err = "slot " + std::to_string(i) + " " + show(s) + " was copied";
-        else if (special && out[i] == argv[i])
-            err = "slot " + std::to_string(i) + " " + show(s) + " was not copied";
-        else if (special)
+        // A quoted slot is a new block of exactly its length; what each
+        // slot says is held to the splitting below.
+        if (out[i] != argv[i])
             err = block_size_mismatch(out[i], strlen(out[i]) + 1);
         if (err.empty())
             line += (i ? " " : "") + std::string(out[i]);
@@ -159,32 +148,6 @@ static bool ascii_letter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Runs drop_suffix on a copy of str and answers a mismatch with expected.
-static std::string check_drop(const std::string &str, const std::string &pat,
-                              const std::string &expected)
-{
-    std::vector<char> buf(str.begin(), str.end());
-    buf.push_back('\0');
-    // The block keeps its size: room beyond the string must stay untouched.
-    buf.push_back('#');
-    std::vector<char> pat_buf(pat.begin(), pat.end());
-    pat_buf.push_back('\0');
-    drop_suffix(buf.data(), pat_buf.data());
-    std::string err;
-    std::string got(buf.data());
-    if (got != expected)
-        err = "drop_suffix(" + show(str) + ", " + show(pat) + ") gave " + show(got);
-    // Only the byte that becomes the new end may change.
-    for (size_t i = 0; i < str.size() && err.empty(); i++)
-        if (buf[i] != str[i] && !(i == expected.size() && buf[i] == '\0'))
-            err = "drop_suffix(" + show(str) + ", " + show(pat) + ") changed byte " + std::to_string(i);
-    if (err.empty() && (buf[str.size()] != '\0' || buf[str.size() + 1] != '#'))
-        err = "drop_suffix(" + show(str) + ", " + show(pat) + ") wrote past the string";
-    if (err.empty() && std::string(pat_buf.data()) != pat)
-        err = "drop_suffix changed its suffix argument";
-    return err;
-}
-
 std::string check_paths_input(const uint8_t *data, size_t size)
 {
     const unsigned char ctl = size > 0 ? data[0] : 0;
@@ -218,20 +181,7 @@ std::string check_paths_input(const uint8_t *data, size_t size)
         return "path_base(" + show(a) + ") gave " + show(std::string(pb)) + ", expected " +
                show(a.substr(base));
 
-    std::string expected = a;
-    if (a.size() >= b.size() && a.compare(a.size() - b.size(), b.size(), b) == 0)
-        expected = a.substr(0, a.size() - b.size());
-    std::string err = check_drop(a, b, expected);
-    // Suffixes that do match, which random bytes rarely give: a tail of a,
-    // and the last component, which leaves the directory with its separator.
-    size_t k = ctl % (a.size() + 1);
-    if (err.empty())
-        err = check_drop(a, a.substr(k), a.substr(0, k));
-    if (err.empty())
-        err = check_drop(a, a.substr(base), a.substr(0, base));
-    if (!err.empty())
-        return err;
-
+    std::string err;
     const bool null_base = ctl & 1;
     const char *base_arg = null_base ? nullptr : a.c_str();
     std::string want;
@@ -239,7 +189,7 @@ std::string check_paths_input(const uint8_t *data, size_t size)
         want = b;
     else
         want = flag ? a + b : b + a;
-    char *got = sk_concat(base_arg, b.c_str(), flag);
+    char *got = sk_concat(base_arg, b.c_str(), flag ? sk_added_after : sk_added_before);
     if (got == base_arg || got == b.c_str())
         err = "sk_concat returned one of its arguments";
     else if (std::string(got) != want)

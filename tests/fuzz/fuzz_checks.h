@@ -21,10 +21,10 @@ std::string check_quote_input(const uint8_t *data, size_t size);
 // its words each put in single quotes and joined must too.
 std::string check_split_input(const uint8_t *data, size_t size);
 
-// Byte 0 chooses variants, byte 1 is the order flag of sk_concat, the rest
-// holds two strings a and b separated by a NUL. path_base, drop_suffix and
-// sk_concat must give their stated results on them, under the path rules of
-// the platform built for.
+// Byte 0 chooses variants, byte 1 the side of sk_concat (non-zero: added
+// after), the rest holds two strings a and b separated by a NUL. path_base
+// and sk_concat must give their stated results on them, under the path rules
+// of the platform built for.
 std::string check_paths_input(const uint8_t *data, size_t size);
 
 // The input is a sequence of UTF-16 units, two bytes each, low byte first
@@ -35,7 +35,7 @@ std::string check_paths_input(const uint8_t *data, size_t size);
 std::string check_wtf8_input(const uint8_t *data, size_t size);
 
 // The input as a launcher's record: the launcher's reader
-// (launcher/record_parse.h) must take exactly the whole ones, reading no
+// (record/record_parse.h) must take exactly the whole ones, reading no
 // byte outside it, and point at each field's bytes; the fields written
 // again by sk-launcher's writer give its bytes. Split at its line feeds
 // into fields, the input must come back from a record that the writer

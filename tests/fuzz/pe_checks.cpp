@@ -2,7 +2,7 @@
 // every name it gives lies inside them and within its bound.
 #include "fuzz_checks.h"
 
-#include "launcher/pe_read.h"
+#include "diagnose/pe_read.h"
 
 static bool inside(const uint8_t *data, size_t size, const char *p, size_t n)
 {

@@ -3,7 +3,7 @@
 // checks' own, from its headers to its record.
 #include "fuzz_checks.h"
 
-#include "launcher/record_parse.h"
+#include "record/record_parse.h"
 #include "stamp.h"
 
 #include <string.h>

@@ -95,7 +95,7 @@ std::vector<std::string> cat(std::vector<std::string> a, const std::vector<std::
 
 std::string by(const std::string &program)
 {
-    return "  needed by: " + forward_slashes(dx("bin\\.libs\\" + program + ".exe"));
+    return "  needed by: " + dx("bin\\.libs\\" + program + ".exe");
 }
 
 const std::string start = "the program could not start (status ";

@@ -388,52 +388,38 @@ TEST(Launch, SearchPathAndShellVariables)
     }
 }
 
-// Where each note of the trace is written: the source file and the start
-// of its format text there.
+// The line that each note of the trace carries: the source line of its call,
+// written down here, so that a call that moves shows as a changed trace.
 struct call_site {
-    const char *message_start, *file;
+    const char *message_start;
+    int line;
 };
 const call_site trace_call_sites[] = {
-    {"stagekit wrapper (Velk stagekit) ", "launcher/main.cpp"},
-    {"(main) argv[0]: ", "launcher/main.cpp"},
-    {"(main) program_name: ", "launcher/main.cpp"},
-    {"(find_executable): ", "locate/locate.cpp"},
-    {"(check_executable): ", "locate/locate.cpp"},
-    {"(main) found exe (before symlink chase) at: ", "launcher/main.cpp"},
-    {"(main) found exe (after symlink chase) at: ", "launcher/main.cpp"},
-    {"(main) stagekit target name: ", "launcher/main.cpp"},
-    {"(sk_setenv) setting ", "locate/locate.cpp"},
-    {"(sk_update_exe_path) modifying ", "locate/locate.cpp"},
-    {"(sk_update_lib_path) modifying ", "locate/locate.cpp"},
-    {"(main) sk_argv_zero: ", "launcher/main.cpp"},
-    {"(main) newargz[", "launcher/main.cpp"},
-    {"(run_under) tool: ", "launcher/run_under.cpp"},
-    {"(run_under) tool argv[", "launcher/run_under.cpp"},
-    {"(run_under) ", "launcher/run_under.cpp"},
+    {"stagekit wrapper (Velk stagekit) ", 86},
+    {"(main) argv[0]: ", 87},
+    {"(main) program_name: ", 88},
+    {"(find_executable): ", 99},
+    {"(check_executable): ", 14},
+    {"(main) found exe (before symlink chase) at: ", 96},
+    {"(main) found exe (after symlink chase) at: ", 99},
+    {"(main) stagekit target name: ", 113},
+    {"(sk_setenv) setting ", 171},
+    {"(sk_update_exe_path) modifying ", 257},
+    {"(sk_update_lib_path) modifying ", 265},
+    {"(main) sk_argv_zero: ", 134},
+    {"(main) newargz[", 136},
+    {"(run_under) tool: ", 39},
+    {"(run_under) tool argv[", 55},
+    {"(run_under) ", 29},
 };
 
-// The line number that the call printing `message` passes: the line of the
-// __LINE__ nearest above (or on) the line of its format text in the source
-// file, read afresh; 0 when no call site is known or found.
+// The line number that the call printing `message` passes; 0 when no call
+// site is known.
 int source_line_of(const std::string &message)
 {
-    for (const call_site &site : trace_call_sites) {
-        if (message.compare(0, strlen(site.message_start), site.message_start) != 0)
-            continue;
-        const std::string text = read_file(host_path(std::string(SK_TEST_SOURCE_DIR "/") + site.file));
-        std::vector<std::string> lines;
-        size_t start = 0;
-        for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-            lines.push_back(text.substr(start, nl - start));
-        for (size_t i = 0; i < lines.size(); i++) {
-            if (lines[i].find(std::string("\"") + site.message_start) == std::string::npos)
-                continue;
-            for (size_t j = i + 1; j-- > 0 && j + 3 > i;)
-                if (lines[j].find("__LINE__") != std::string::npos)
-                    return (int)j + 1;
-        }
-        return 0;
-    }
+    for (const call_site &site : trace_call_sites)
+        if (message.compare(0, strlen(site.message_start), site.message_start) == 0)
+            return site.line;
     return 0;
 }
 

@@ -4,11 +4,14 @@
 // for real, and launchers with a damaged record.
 #include "probe_report.h"
 #include "run_child.h"
+#ifdef _WIN32
+#include "run_wide.h"
+#endif
 #include "test_files.h"
 #include "test_host.h"
 #include "test_lines.h"
 
-#include "launcher/record_format.h"
+#include "record/record_format.h"
 
 #include <gtest/gtest.h>
 
@@ -434,6 +437,38 @@ TEST(StampCommand, SaysWhatToDo)
         EXPECT_EQ(fs::exists(fs_path(made)), r.written);
     }
 }
+
+#ifdef _WIN32
+// Names cross to the system in UTF-16 through the launcher's own WTF-8: a
+// launcher whose name holds an unpaired surrogate is written under exactly
+// that name, never under one with U+FFFD in its place. A file system that
+// cannot hold the name (wine's, over Linux names) has the write refused,
+// and the refusal spells the name as given.
+TEST(StampCommand, AnUnpairedSurrogateInANameSurvives)
+{
+    const std::u16string dir = u16(scratch_dir());
+    const std::u16string name = u"lone" + std::u16string(1, u'\xD800') + u".exe";
+    const std::u16string out = dir + u"\\" + name;
+    wide_request req;
+    req.application = u16(tool());
+    req.command_line = wide_command_line(
+        {u16(tool()), u"--template", u16(templ()), u"--target", u"stamp_probe.exe", u"-o", out});
+    req.env = wide_environment();
+    wide_result r = run_wide(req);
+    ASSERT_TRUE(r.started) << r.error;
+    const DWORD a = GetFileAttributesW(reinterpret_cast<const wchar_t *>(out.c_str()));
+    if (r.code == 0) {
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(a, INVALID_FILE_ATTRIBUTES) << show(out) << " was not written";
+    } else {
+        EXPECT_EQ(r.code, 2u);
+        EXPECT_NE(r.err.find("\\lone\xED\xA0\x80.exe': "), std::string::npos) << r.err;
+    }
+    const std::u16string replaced = dir + u"\\lone\xFFFD.exe";
+    EXPECT_EQ(GetFileAttributesW(reinterpret_cast<const wchar_t *>(replaced.c_str())),
+              INVALID_FILE_ATTRIBUTES);
+}
+#endif
 
 TEST(StampCommand, HelpAndVersion)
 {

@@ -3,8 +3,8 @@
 // launcher's reading of it, the limits of the image stamping.
 #include "stamp.h"
 
-#include "launcher/record_format.h"
-#include "launcher/record_parse.h"
+#include "record/record_format.h"
+#include "record/record_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,16 @@ namespace {
 
 TEST(WindowsDir, EachFormMapsOrRefuses)
 {
+    // What a refusal says after the directory's name.
+    const char *const not_utf8 = "is not valid UTF-8, which a Windows launcher's list cannot hold";
+    const char *const empty = "is empty (the launcher's own directory is '.')";
+    const char *const not_absolute = "is not an absolute Windows directory";
+    const char *const no_drive = "has no drive letter component (/c/...) for the msys form";
     struct row {
         const char *note;
         windows_form form;
-        const char *dir, *out; // out null: refused
+        const char *dir, *out; // out null: refused, for the reason why
+        const char *why = nullptr;
     } rows[] = {
         {"wine: the root is Z:", windows_form::wine, "/", "Z:\\"},
         {"wine: every slash turns", windows_form::wine, "/x/y", "Z:\\x\\y"},
@@ -28,33 +34,33 @@ TEST(WindowsDir, EachFormMapsOrRefuses)
         {"wine: bytes beyond ASCII stay", windows_form::wine, "/opt/caf\xc3\xa9 x", "Z:\\opt\\caf\xc3\xa9 x"},
         {"wine: relative to the launcher", windows_form::wine, "../x/y", "..\\x\\y"},
         {"wine: the launcher's own directory", windows_form::wine, ".", "."},
-        {"wine: empty", windows_form::wine, "", nullptr},
+        {"wine: empty", windows_form::wine, "", nullptr, empty},
         {"msys: drive letter component", windows_form::msys, "/c/Users/me", "C:\\Users\\me"},
         {"msys: the drive alone", windows_form::msys, "/d", "D:\\"},
         {"msys: the drive and a slash", windows_form::msys, "/d/", "D:\\"},
         {"msys: upper-case letter", windows_form::msys, "/E/x", "E:\\x"},
-        {"msys: no drive letter component", windows_form::msys, "/usr/bin", nullptr},
-        {"msys: the root", windows_form::msys, "/", nullptr},
+        {"msys: no drive letter component", windows_form::msys, "/usr/bin", nullptr, no_drive},
+        {"msys: the root", windows_form::msys, "/", nullptr, no_drive},
         {"msys: relative, no drive taken from it", windows_form::msys, "c/x", "c\\x"},
-        {"msys: empty", windows_form::msys, "", nullptr},
+        {"msys: empty", windows_form::msys, "", nullptr, empty},
         {"given: drive and backslash", windows_form::given, "C:\\x\\y", "C:\\x\\y"},
         {"given: drive and slash, kept as given", windows_form::given, "c:/x", "c:/x"},
         {"given: UNC", windows_form::given, "\\\\srv\\share\\x", "\\\\srv\\share\\x"},
-        {"given: drive-relative", windows_form::given, "C:x", nullptr},
-        {"given: rooted, no drive", windows_form::given, "\\x", nullptr},
+        {"given: drive-relative", windows_form::given, "C:x", nullptr, not_absolute},
+        {"given: rooted, no drive", windows_form::given, "\\x", nullptr, not_absolute},
         {"given: relative to the launcher", windows_form::given, "..\\lib", "..\\lib"},
-        {"given: empty", windows_form::given, "", nullptr},
-        {"given: a POSIX directory", windows_form::given, "/x/y", nullptr},
+        {"given: empty", windows_form::given, "", nullptr, empty},
+        {"given: a POSIX directory", windows_form::given, "/x/y", nullptr, not_absolute},
         // Windows names are UTF-16: the list must be UTF-8 to reach them.
         {"wine: four-byte UTF-8", windows_form::wine, "/x\xf0\x9f\x98\x80", "Z:\\x\xf0\x9f\x98\x80"},
-        {"wine: a byte of Latin-1", windows_form::wine, "/caf\xe9", nullptr},
-        {"wine: a sequence cut short at the end", windows_form::wine, "/x\xc3", nullptr},
-        {"wine: an overlong slash", windows_form::wine, "/x\xc0\xaf", nullptr},
-        {"wine: a surrogate in three bytes", windows_form::wine, "/x\xed\xa0\x80", nullptr},
-        {"wine: beyond U+10FFFF", windows_form::wine, "/x\xf4\x90\x80\x80", nullptr},
-        {"wine: a continuation byte alone", windows_form::wine, "/x\x80", nullptr},
-        {"msys: not UTF-8", windows_form::msys, "/c/\xff", nullptr},
-        {"given: not UTF-8", windows_form::given, "C:\\\xfe", nullptr},
+        {"wine: a byte of Latin-1", windows_form::wine, "/caf\xe9", nullptr, not_utf8},
+        {"wine: a sequence cut short at the end", windows_form::wine, "/x\xc3", nullptr, not_utf8},
+        {"wine: an overlong slash", windows_form::wine, "/x\xc0\xaf", nullptr, not_utf8},
+        {"wine: a surrogate in three bytes", windows_form::wine, "/x\xed\xa0\x80", nullptr, not_utf8},
+        {"wine: beyond U+10FFFF", windows_form::wine, "/x\xf4\x90\x80\x80", nullptr, not_utf8},
+        {"wine: a continuation byte alone", windows_form::wine, "/x\x80", nullptr, not_utf8},
+        {"msys: not UTF-8", windows_form::msys, "/c/\xff", nullptr, not_utf8},
+        {"given: not UTF-8", windows_form::given, "C:\\\xfe", nullptr, not_utf8},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.note);
@@ -63,8 +69,8 @@ TEST(WindowsDir, EachFormMapsOrRefuses)
         EXPECT_EQ(ok, r.out != nullptr) << why;
         if (ok && r.out)
             EXPECT_EQ(out, r.out);
-        if (!ok)
-            EXPECT_NE(why, "");
+        if (!ok && !r.out)
+            EXPECT_EQ(why, r.why);
     }
 }
 

@@ -223,8 +223,8 @@ namespace {
 
 // sk_resolve_dirs: each relative entry taken from the launcher's directory,
 // made absolute from the current directory when it is not; '|' the list
-// separator, {C} the current directory. A null expectation: the value
-// itself comes back, nothing allocated.
+// separator, {C} the current directory. A null expectation: the value comes
+// back as it is.
 TEST_F(Locate, ResolveDirsTakesRelativeEntriesFromTheLaunchersDirectory)
 {
     struct row {
@@ -253,14 +253,10 @@ TEST_F(Locate, ResolveDirsTakesRelativeEntriesFromTheLaunchersDirectory)
     for (const row &r : rows) {
         SCOPED_TRACE(r.why);
         const std::string value = expand(r.value);
-        const char *got = sk_resolve_dirs(value.c_str(), r.dir);
-        if (!r.expected) {
-            EXPECT_EQ(got, value.c_str());
-            continue;
-        }
-        ASSERT_NE(got, value.c_str());
-        EXPECT_EQ(std::string(got), expand(r.expected));
-        free((void *)got);
+        char *got = sk_resolve_dirs(value.c_str(), r.dir);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(std::string(got), r.expected ? expand(r.expected) : value);
+        free(got);
     }
     EXPECT_EQ(sk_resolve_dirs(nullptr, "/t/"), nullptr);
 }

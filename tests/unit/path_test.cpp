@@ -79,20 +79,20 @@ TEST(PathRules, ProgramFileAndSeparatorsByThePlatform)
 {
     const struct {
         const char *name;
-        int any_case;
+        sk_exe_match match;
         const char *dos_file;
     } files[] = {
-        {"p", 1, "p.exe"},
-        {"p.exe", 1, "p.exe"},
-        {"p.EXE", 1, "p.EXE"},       // the file system's comparison
-        {"p.EXE", 0, "p.EXE.exe"},   // the bytes' own: a launcher X.EXE runs X.EXE.exe
-        {"p.exe", 0, "p.exe"},
-        {"p.exe.txt", 1, "p.exe.txt.exe"},
-        {"", 1, ".exe"},
+        {"p", sk_exe_any_case, "p.exe"},
+        {"p.exe", sk_exe_any_case, "p.exe"},
+        {"p.EXE", sk_exe_any_case, "p.EXE"},       // the file system's comparison
+        {"p.EXE", sk_exe_exact, "p.EXE.exe"},   // the bytes' own: a launcher X.EXE runs X.EXE.exe
+        {"p.exe", sk_exe_exact, "p.exe"},
+        {"p.exe.txt", sk_exe_any_case, "p.exe.txt.exe"},
+        {"", sk_exe_any_case, ".exe"},
     };
     for (const auto &f : files) {
-        SCOPED_TRACE(std::string(f.name) + (f.any_case ? " (any case)" : " (exact)"));
-        char *got = sk_program_file(f.name, f.any_case);
+        SCOPED_TRACE(std::string(f.name) + (f.match == sk_exe_any_case ? " (any case)" : " (exact)"));
+        char *got = sk_program_file(f.name, f.match);
         EXPECT_STREQ(got, sk_dos_paths ? f.dos_file : f.name);
         expect_block_size(got, strlen(got) + 1);
         free(got);

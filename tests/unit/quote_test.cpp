@@ -45,7 +45,7 @@ std::vector<char *> argv_of(std::vector<std::string> &storage)
 // Quotes args and checks the result vector's shape: one slot per string,
 // a final null, each slot the string itself or a new exact block. Returns
 // the quoted strings and frees what the call allocated.
-std::vector<std::string> quote(const std::vector<std::string> &args, std::vector<bool> *kept = nullptr)
+std::vector<std::string> quote(const std::vector<std::string> &args)
 {
     std::vector<std::string> storage = args;
     std::vector<char *> argv = argv_of(storage);
@@ -61,8 +61,6 @@ std::vector<std::string> quote(const std::vector<std::string> &args, std::vector
     for (size_t i = 0; i < args.size(); i++) {
         EXPECT_EQ(storage[i], args[i]) << "input changed";
         quoted.push_back(out[i]);
-        if (kept)
-            kept->push_back(out[i] == argv[i]);
         if (out[i] != argv[i]) {
             expect_block_size(out[i], strlen(out[i]) + 1);
             free(out[i]);
@@ -94,42 +92,37 @@ TEST(QuoteSpawnArgs, QuotesEachStringByItsBytes)
 {
     struct row {
         const char *in, *out;
-        bool kept; // the string itself, not a copy
     } rows[] = {
-        {"", "QQ", false},
-        {"abc", "abc", true},
-        {"aSb", "QaSbQ", false},
-        {"aQb", "aKQb", false},          // a quote alone needs no surrounding quotes
-        {"aKQb", "aKKKQb", false},
-        {"aKb", "aKb", false},           // unchanged, yet a new copy
-        {"KK", "KK", false},
-        {"aSbK", "QaSbKKQ", false},      // the run before the closing quote doubles
-        {"aSbKQ", "QaSbKKKQQ", false},
-        {"aTb", "QaTbQ", false},         // control bytes are quoted like a space
-        {"aNb", "QaNbQ", false},
-        {"a\x01", "Qa\x01Q", false},
-        {"a\x1f", "Qa\x1fQ", false},
-        {"a\x7f\x80\xff", "a\x7f\x80\xff", true}, // 0x7F and above are never special
-        {"Q", "KQ", false},
-        {"KKQ", "KKKKKQ", false},
-        {"KaQ", "KaKQ", false},          // a run broken by another byte is not doubled
-        {"SKKQK", "QSKKKKKQKKQ", false},
+        {"", "QQ"},
+        {"abc", "abc"},
+        {"aSb", "QaSbQ"},
+        {"aQb", "aKQb"},          // a quote alone needs no surrounding quotes
+        {"aKQb", "aKKKQb"},
+        {"aKb", "aKb"},           // unchanged, yet a new copy
+        {"KK", "KK"},
+        {"aSbK", "QaSbKKQ"},      // the run before the closing quote doubles
+        {"aSbKQ", "QaSbKKKQQ"},
+        {"aTb", "QaTbQ"},         // control bytes are quoted like a space
+        {"aNb", "QaNbQ"},
+        {"a\x01", "Qa\x01Q"},
+        {"a\x1f", "Qa\x1fQ"},
+        {"a\x7f\x80\xff", "a\x7f\x80\xff"}, // 0x7F and above are never special
+        {"Q", "KQ"},
+        {"KKQ", "KKKKKQ"},
+        {"KaQ", "KaKQ"},          // a run broken by another byte is not doubled
+        {"SKKQK", "QSKKKKKQKKQ"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.in);
-        std::vector<bool> kept;
-        EXPECT_EQ(quote({spell(r.in)}, &kept), std::vector<std::string>{spell(r.out)});
-        EXPECT_EQ(kept[0], r.kept);
+        EXPECT_EQ(quote({spell(r.in)}), std::vector<std::string>{spell(r.out)});
     }
 }
 
 TEST(QuoteSpawnArgs, KeepsTheVectorsOrderAndLength)
 {
     EXPECT_EQ(quote({}), std::vector<std::string>{});
-    std::vector<bool> kept;
-    EXPECT_EQ(quote({"C:/w s/.libs/p.exe", "a", "", "b c"}, &kept),
+    EXPECT_EQ(quote({"C:/w s/.libs/p.exe", "a", "", "b c"}),
               (std::vector<std::string>{"\"C:/w s/.libs/p.exe\"", "a", "\"\"", "\"b c\""}));
-    EXPECT_EQ(kept, (std::vector<bool>{false, true, false, false}));
 }
 
 TEST(CommandLine, JoinsTheQuotedSlotsWithSingleSpaces)

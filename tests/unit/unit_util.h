@@ -3,7 +3,6 @@
 #ifndef SK_TEST_UNIT_UTIL_H
 #define SK_TEST_UNIT_UTIL_H
 
-#include "launcher/launch_config.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +18,23 @@
 #include <string>
 #include <vector>
 
-// Sets program_name and debug_enabled for one test and puts them back after.
+// Sets program_name, debug_enabled and the diagnostics' tag for one test,
+// as a launcher named "unit" would, and puts them back after.
 struct diag_state {
     const char *saved_name = program_name;
     int saved_enabled = debug_enabled;
-    diag_state(const char *name, int enabled)
+    const char *saved_tag = sk_diag_tag();
+    diag_state(const char *name, int enabled, const char *tag = "./.libs/sk-unit")
     {
         program_name = name;
         debug_enabled = enabled;
+        sk_set_diag_tag(tag);
     }
     ~diag_state()
     {
         program_name = saved_name;
         debug_enabled = saved_enabled;
+        sk_set_diag_tag(saved_tag);
     }
 };
 
@@ -45,10 +48,10 @@ template <class F> std::string stderr_of(F f)
 }
 
 // The messages of a debug trace, after checking that each line starts with
-// "program_name:source_tag:<line>: " and that no line is left open.
+// "program_name:tag:<line>: " and that no line is left open.
 inline std::vector<std::string> debug_messages(const std::string &trace)
 {
-    const std::string head = std::string(program_name) + ":" + sk_config.source_tag + ":";
+    const std::string head = std::string(program_name) + ":" + sk_diag_tag() + ":";
     std::vector<std::string> messages;
     size_t pos = 0;
     while (pos < trace.size()) {

@@ -2,6 +2,6 @@
 // library it cannot find: there is nothing to add.
 #include "diagnose.h"
 
-void sk_explain_status(const char *, const char *, unsigned)
+void sk_explain_status(const char *, unsigned)
 {
 }

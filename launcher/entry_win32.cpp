@@ -1,7 +1,9 @@
-// The Windows entry point, apart from the rest of the platform layer so that
-// test programs can link that layer and keep their own main.
-#include "platform.h"
-#include "wtf8.h"
+// The Windows entry point, apart from the platform layer so that test
+// programs can link that layer and keep their own main.
+#include "launcher.h"
+
+#include "platform/wtf8.h"
+#include "support/support.h"
 
 #include <stdlib.h>
 

@@ -10,8 +10,8 @@
 // for a missing entry point), reads the import tables of program and of
 // the DLLs it would load, by the loader's search order with the PATH that
 // the program was given, and writes each cause found to standard error
-// under the launcher's prefix. Any other status returns at once. Writes
+// under the diagnostics' prefix. Any other status returns at once. Writes
 // nothing when it finds no cause; never ends the process.
-void sk_explain_status(const char *tag, const char *program, unsigned status);
+void sk_explain_status(const char *program, unsigned status);
 
 #endif

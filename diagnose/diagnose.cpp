@@ -4,6 +4,8 @@
 // that cannot be read or memory that runs out ends the walk with what it
 // has said, and the launcher's status stays the program's.
 #include "diagnose.h"
+#include "diagnose_files.h"
+#include "loader_rules.h"
 #include "pe_read.h"
 
 #include "platform/platform.h"
@@ -16,7 +18,6 @@
 
 enum {
     max_modules = 256,
-    max_dirs = 256,
     max_causes = 16,
     // Lookups of imported functions in export tables, over the whole walk:
     // a hostile DLL whose tables hold 65536 entries each still ends soon.
@@ -36,68 +37,29 @@ struct module {
 // Allocated once the walk begins: the success path holds none of it.
 static module *mods;
 static int nmods;
-static char **dirs;
-static int ndirs, nsystem_from, nsystem_to; // dirs[from, to) are the system's
-static const char *diag_tag;
+static sk_search_dirs *dirs;
 static unsigned diag_status;
 static int causes;
 static long lookups;
 
-static void put(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-static void put(const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    sk_os_vdiag(fmt, ap);
-    va_end(ap);
-}
-
 static void say(int line, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 static void say(int line, const char *fmt, ...)
 {
-    put("%s:%s:%d: ", program_name, diag_tag, line);
     va_list ap;
     va_start(ap, fmt);
-    sk_os_vdiag(fmt, ap);
+    sk_diag_vnote(line, fmt, ap);
     va_end(ap);
 }
 
-static int fold(int c)
+// The first line of one cause: what kept the program from starting.
+static void cause(int line, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+static void cause(int line, const char *fmt, ...)
 {
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
-
-static int same_name(const char *a, const char *b, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        if (fold((unsigned char)a[i]) != fold((unsigned char)b[i]))
-            return 0;
-    return 1;
-}
-
-// The loader maps API-set names to their host DLLs itself.
-static int is_api_set(const char *name, size_t n)
-{
-    return (n >= 4 && same_name(name, "api-", 4)) || (n >= 4 && same_name(name, "ext-", 4));
-}
-
-// DLLs that the loader takes from the system whatever the search order
-// says: the KnownDLLs of the registry, which the launcher cannot read
-// without advapi32; these are the entries that Windows has long shipped.
-static const char *const known_dlls[] = {
-    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "gdi32.dll",
-    "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "kernelbase.dll", "msctf.dll",
-    "msvcrt.dll", "normaliz.dll", "nsi.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll",
-    "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shcore.dll", "shell32.dll",
-    "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll",
-};
-
-static int is_known(const char *name, size_t n)
-{
-    for (const char *k : known_dlls)
-        if (strlen(k) == n && same_name(name, k, n))
-            return 1;
-    return 0;
+    say(line, "the program could not start (status 0x%08X): ", diag_status);
+    va_list ap;
+    va_start(ap, fmt);
+    sk_diag_vmore(fmt, ap);
+    va_end(ap);
 }
 
 static char *dup_n(const char *s, size_t n)
@@ -137,11 +99,6 @@ static int one_more_cause(void)
     return 1;
 }
 
-static void head(int line, const char *what, const char *name)
-{
-    say(line, "the program could not start (status 0x%08X): %s%s\n", diag_status, name, what);
-}
-
 static void chain(int m)
 {
     for (; m >= 0; m = mods[m].parent)
@@ -154,10 +111,10 @@ static void visit(int m);
 // the loader's search and walked when it is new; -1 for none to look at.
 static int resolve(const char *name, size_t n, int importer)
 {
-    if (is_api_set(name, n))
+    if (sk_is_api_set(name, n))
         return -1;
     for (int i = 0; i < nmods; i++)
-        if (strlen(mods[i].name) == n && same_name(mods[i].name, name, n))
+        if (strlen(mods[i].name) == n && sk_same_ascii_n(mods[i].name, name, n))
             return i;
     if (nmods == max_modules)
         return -1;
@@ -166,18 +123,15 @@ static int resolve(const char *name, size_t n, int importer)
     if (!(d->name = dup_n(name, n)))
         return -1;
     d->parent = importer;
-    int from = 0, to = ndirs, sys = 0;
-    if (is_known(name, n)) {
-        from = nsystem_from;
-        to = nsystem_to;
-    }
+    int from, to, sys = 0;
+    sk_dirs_for_dll(dirs, name, n, &from, &to);
     for (int i = from; i < to && !d->path; i++) {
-        char *p = join(dirs[i], d->name);
+        char *p = join(dirs->dir[i], d->name);
         if (!p)
             return -1;
-        if (sk_os_is_file(p)) {
+        if (sk_diag_is_file(p)) {
             d->path = p;
-            sys = i >= nsystem_from && i < nsystem_to;
+            sys = i >= dirs->system_from && i < dirs->system_to;
         } else {
             free(p);
         }
@@ -186,15 +140,15 @@ static int resolve(const char *name, size_t n, int importer)
     if (!d->path) {
         d->how = k_missing;
         if (one_more_cause()) {
-            head(__LINE__, " was not found", d->name);
+            cause(__LINE__, "%s was not found\n", d->name);
             chain(importer);
             for (int i = from; i < to; i++)
-                say(__LINE__, "  searched: %s\n", dirs[i]);
+                say(__LINE__, "  searched: %s\n", dirs->dir[i]);
         }
         return me;
     }
     size_t size = 0;
-    const unsigned char *bytes = sk_os_map_file(d->path, &size);
+    const unsigned char *bytes = sk_diag_map_file(d->path, &size);
     if (!bytes) {
         d->how = k_unreadable;
         return me;
@@ -204,17 +158,15 @@ static int resolve(const char *name, size_t n, int importer)
         d->how = k_wrong;
         if (one_more_cause()) {
             if (!pe)
-                head(__LINE__, " is not a Windows image", d->path);
+                cause(__LINE__, "%s is not a Windows image\n", d->path);
             else if (d->img.machine == sk_pe_machine_i386)
-                head(__LINE__, " is a 32-bit x86 image (machine 0x14c), not x86-64 (0x8664)",
-                     d->path);
+                cause(__LINE__, "%s is a 32-bit x86 image (machine 0x14c), not x86-64 (0x8664)\n",
+                      d->path);
             else if (d->img.machine != sk_pe_machine_amd64)
-                say(__LINE__,
-                    "the program could not start (status 0x%08X): %s is an image for machine "
-                    "0x%x, not x86-64 (0x8664)\n",
-                    diag_status, d->path, d->img.machine);
+                cause(__LINE__, "%s is an image for machine 0x%x, not x86-64 (0x8664)\n", d->path,
+                      d->img.machine);
             else
-                head(__LINE__, " is a 32-bit (PE32) image, not PE32+", d->path);
+                cause(__LINE__, "%s is a 32-bit (PE32) image, not PE32+\n", d->path);
             chain(importer);
         }
         return me;
@@ -244,80 +196,71 @@ static void visit(int m)
             if (sk_pe_exports(&mods[d].img, &fn) || !one_more_cause())
                 continue;
             if (fn.name)
-                say(__LINE__,
-                    "the program could not start (status 0x%08X): the entry point %.*s was not "
-                    "found in %s\n",
-                    diag_status, (int)fn.name_len, fn.name, mods[d].path);
+                cause(__LINE__, "the entry point %.*s was not found in %s\n", (int)fn.name_len,
+                      fn.name, mods[d].path);
             else
-                say(__LINE__,
-                    "the program could not start (status 0x%08X): the entry point with ordinal "
-                    "%u was not found in %s\n",
-                    diag_status, fn.ordinal, mods[d].path);
+                cause(__LINE__, "the entry point with ordinal %u was not found in %s\n",
+                      fn.ordinal, mods[d].path);
             chain(m);
         }
     }
 }
 
-static void add_dir(char *dir)
+// The walk's memory, given back once it has said what it found.
+static void free_walk(void)
 {
-    if (dir && ndirs < max_dirs)
-        dirs[ndirs++] = dir;
-    else
-        free(dir);
+    for (int i = 0; i < nmods; i++) {
+        if (mods[i].path != mods[i].name)
+            free(mods[i].path);
+        free(mods[i].name);
+    }
+    free(mods);
+    if (dirs)
+        sk_free_search_dirs(dirs);
+    free(dirs);
+    mods = NULL;
+    dirs = NULL;
+    nmods = 0;
 }
 
-void sk_explain_status(const char *tag, const char *program, unsigned status)
+void sk_explain_status(const char *program, unsigned status)
 {
     // 0x80000100 is wine's: it leaves a stub for a missing entry point,
     // and the program ends with this status when it calls the stub.
     if (status != 0xC0000135u && status != 0xC0000139u && status != 0xC000007Bu &&
         status != 0xC0000142u && status != 0x80000100u)
         return;
-    diag_tag = tag;
     diag_status = status;
     mods = (module *)calloc(max_modules, sizeof *mods);
-    dirs = (char **)calloc(max_dirs, sizeof *dirs);
-    if (!mods || !dirs)
-        return;
-    // The program's own directory, the system's, the current one, PATH:
-    // the order for a program started without an altered search path.
-    char *own = dup_n(program, strlen(program));
-    if (!own)
-        return;
-    sk_native_slashes(own);
-    char *base = (char *)path_base(own);
-    char *exe = dup_n(program, strlen(program));
-    if (base > own)
-        base[-1] = '\0';
-    add_dir(own);
+    dirs = (sk_search_dirs *)calloc(1, sizeof *dirs);
     char *sys[3];
-    int n = sk_os_system_dirs(sys);
-    nsystem_from = ndirs;
-    for (int i = 0; i < n; i++)
-        add_dir(sys[i]);
-    nsystem_to = ndirs;
-    add_dir(sk_os_getcwd());
+    int nsys = sk_diag_system_dirs(sys);
+    char *cwd = sk_os_getcwd();
     char *path = sk_os_getenv("PATH");
-    for (char *p = path; p && *p;) {
-        char *end = p;
-        while (*end && *end != ';')
-            end++;
-        if (end > p)
-            add_dir(dup_n(p, (size_t)(end - p)));
-        p = *end ? end + 1 : end;
-    }
+    // Whatever memory allows: a shorter list still names causes.
+    if (dirs)
+        sk_fill_search_dirs(dirs, program, sys, nsys, cwd, path);
+    for (int i = 0; i < nsys; i++)
+        free(sys[i]);
+    free(cwd);
     free(path);
 
-    if (!exe)
-        return;
-    module *prog = &mods[nmods];
-    prog->name = exe;
-    prog->path = exe;
-    prog->parent = -1;
-    size_t size = 0;
-    const unsigned char *bytes = sk_os_map_file(exe, &size);
-    if (!bytes || !sk_pe_open(bytes, size, &prog->img))
-        return;
-    prog->how = k_walked;
-    visit(nmods++);
+    char *exe = dup_n(program, strlen(program));
+    if (mods && dirs && exe) {
+        sk_native_slashes(exe);
+        module *prog = &mods[nmods++];
+        prog->name = exe;
+        prog->path = exe;
+        prog->parent = -1;
+        size_t size = 0;
+        const unsigned char *bytes = sk_diag_map_file(exe, &size);
+        if (bytes && sk_pe_open(bytes, size, &prog->img)) {
+            prog->how = k_walked;
+            visit(0);
+        }
+    } else {
+        free(exe);
+    }
+    if (mods)
+        free_walk();
 }

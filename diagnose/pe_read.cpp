@@ -1,15 +1,17 @@
 #include "pe_read.h"
 
+#include "support/support.h"
+
 #include <string.h>
 
 static uint32_t le16(const unsigned char *p)
 {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8;
+    return (uint32_t)sk_load_le(p, 2);
 }
 
 static uint32_t le32(const unsigned char *p)
 {
-    return le16(p) | (uint32_t)le16(p + 2) << 16;
+    return (uint32_t)sk_load_le(p, 4);
 }
 
 int sk_pe_open(const unsigned char *data, size_t n, sk_pe_image *img)

@@ -1,4 +1,4 @@
-// The reading of a launcher's record (launcher/record_format.h), apart from
+// The reading of a launcher's record (record/record_format.h), apart from
 // finding it: pure code over bytes, which the launcher runs on its own
 // record and the fuzz tree on any input. Inline, so that the fuzz target
 // compiles exactly the launcher's code, and the launcher calls no libc.
@@ -7,13 +7,7 @@
 
 #include "record_format.h"
 
-inline unsigned long long sk_record_u64(const unsigned char *p)
-{
-    unsigned long long v = 0;
-    for (int i = 7; i >= 0; i--)
-        v = (v << 8) | p[i];
-    return v;
-}
+#include "support/support.h"
 
 // Reads the record of length bytes at p, and no byte outside them. Returns
 // 1 when it is whole: its magic, at least sk_record_fields fields, each of
@@ -29,7 +23,7 @@ inline int sk_parse_record(const unsigned char *p, unsigned long long length,
     for (int i = 0; i < sk_record_magic_size; i++)
         if (p[i] != (unsigned char)SK_RECORD_MAGIC[i])
             return 0;
-    unsigned long long count = sk_record_u64(p + sk_record_magic_size);
+    unsigned long long count = sk_load_le(p + sk_record_magic_size, 8);
     if (count < sk_record_fields)
         return 0;
     p += sk_record_magic_size + 8;
@@ -39,7 +33,7 @@ inline int sk_parse_record(const unsigned char *p, unsigned long long length,
     for (unsigned long long i = 0; i < count; i++) {
         if (left < 9)
             return 0;
-        unsigned long long n = sk_record_u64(p);
+        unsigned long long n = sk_load_le(p, 8);
         if (n > left - 9 || p[8 + n] != '\0')
             return 0;
         if (i < sk_record_fields)

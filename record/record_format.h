@@ -1,6 +1,7 @@
 // The layout of a launcher's record and of the anchor that finds it, shared
-// by the launcher (launcher/record.cpp reads it) and by sk-launcher
-// (stamp/, writes it). Plain constants: no OS header, no code.
+// by the launcher (launcher/record.cpp reads it through record_parse.h) and
+// by sk-launcher (stamp/ writes it through record_write.h). Plain
+// constants: no OS header, no code.
 //
 // The anchor is a constant object of the template image:
 //   24 bytes  SK_ANCHOR_MAGIC, NUL-padded: unique in the image, so that
@@ -26,8 +27,13 @@
 #define SK_ANCHOR_MAGIC "SK-RECORD-ANCHOR-1"
 #define SK_RECORD_MAGIC "SK-REC-1"
 
+// Every launcher's source_tag: this, then the program's name without ".exe".
+#define SK_SOURCE_TAG_PREFIX "./.libs/sk-"
+
 enum {
     sk_anchor_magic_size = 24,
+    sk_anchor_distance_at = 24,
+    sk_anchor_length_at = 32,
     sk_anchor_size = 40,
     sk_record_magic_size = 8,
     sk_record_max_size = 1 << 20,

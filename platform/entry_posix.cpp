@@ -1,8 +1,0 @@
-// The POSIX entry point, apart from the rest of the platform layer so that
-// test programs can link that layer and keep their own main.
-#include "platform.h"
-
-int main(int argc, char **argv)
-{
-    return sk_main(argc, argv);
-}
