@@ -124,7 +124,7 @@ char *find_executable(const char *name)
 char *find_tool(const char *name)
 {
     const char *base = path_base(name);
-    char *file = sk_concat(name, sk_dos_paths && !sk_find_char(base, '.') ? ".exe" : "", 1);
+    char *file = sk_concat(name, sk_dos_paths && !sk_find_char(base, '.') ? ".exe" : "", sk_added_after);
     if (base != name)
         return file;
     // The name as it stands now, ".exe" and all: nothing more to try.

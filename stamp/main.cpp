@@ -158,11 +158,11 @@ int refuse_unknown_option(const std::string &arg, const std::string &name,
 // of the two went wrong, with what to give instead, or returns 0.
 int refuse_output(const std::string &output, const std::string &target)
 {
-    const std::string name = base_part(target);
-    const bool ends_in_slash = !output.empty() && (output.back() == '/' || output.back() == '\\');
+    const std::string name = sk_base_by(target.c_str(), host_dos);
+    const bool ends_in_slash = !output.empty() && sk_is_sep(output.back(), host_dos);
     if (ends_in_slash || sk_host::is_dir(output)) {
         std::string dir = output;
-        while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
+        while (dir.size() > 1 && sk_is_sep(dir.back(), host_dos))
             dir.pop_back();
         return refuse("-o '" + output + "' is a directory: -o names the launcher's file, such as '" + dir +
                       "/" + name + "'");
