@@ -165,6 +165,7 @@ install(FILES
     "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/stamp_launcher.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/sk_link.sh"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS

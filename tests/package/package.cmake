@@ -134,6 +134,7 @@ if(STEP STREQUAL "install")
       lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
       lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
+      lib/cmake/StagekitLauncher/sk_link.sh
       lib/cmake/StagekitLauncher/stamp_launcher.cmake
       lib/cmake/StagekitLauncher/wine-prefix
       lib/cmake/StagekitLauncher/wine-run
