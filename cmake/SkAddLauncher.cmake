@@ -109,8 +109,12 @@ function(sk_add_launcher name)
       set(tree "${CMAKE_BINARY_DIR}")
     endif()
   endif()
-  _sk_relative_dirs(arg_EXE_PATH_DIRS "${arg_EXE_PATH_DIRS}" "${tree}" "${arg_OUTPUT_DIRECTORY}")
-  _sk_relative_dirs(arg_LIB_PATH_DIRS "${arg_LIB_PATH_DIRS}" "${tree}" "${arg_OUTPUT_DIRECTORY}")
+  if(arg_EXE_PATH_DIRS)
+    _sk_relative_dirs(arg_EXE_PATH_DIRS "${arg_EXE_PATH_DIRS}" "${tree}" "${arg_OUTPUT_DIRECTORY}")
+  endif()
+  if(arg_LIB_PATH_DIRS)
+    _sk_relative_dirs(arg_LIB_PATH_DIRS "${arg_LIB_PATH_DIRS}" "${tree}" "${arg_OUTPUT_DIRECTORY}")
+  endif()
 
   # Every option of the run but the lib-path directories, --target, the
   # template and the files written. One more option of sk-launcher for a
@@ -313,9 +317,12 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _sk_add_launcher_end)
   endif()
   # A launcher belongs to the build tree: after this directory's install
-  # rules, one that installed it takes it out again, and says why. (A
-  # deferred call reads its arguments when it runs: the name goes in as text.)
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL _sk_add_launcher_install_check [==[${name}]==])")
+  # rules, one that installed it takes it out again, and says why.
+  get_property(here DIRECTORY PROPERTY SK_LAUNCHERS)
+  if(NOT here)
+    cmake_language(DEFER CALL _sk_add_launcher_install_check)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY SK_LAUNCHERS "${name}")
 endfunction()
 
 # Refuses a second launcher of one file, naming both.
@@ -350,24 +357,39 @@ function(_sk_relative_dirs out dirs tree launcher_dir)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# At the end of the launcher's directory: an install(CODE) that finds the
-# launcher among the files installed so far (by its bytes), removes it and
-# warns. install(TARGETS) offers no refusal of its own.
-function(_sk_add_launcher_install_check name)
-  get_target_property(launcher ${name} SK_LAUNCHER_FILE)
-  get_filename_component(file_name "${launcher}" NAME)
-  install(CODE "
-foreach(_sk_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-  get_filename_component(_sk_name \"\${_sk_file}\" NAME)
-  if(_sk_name STREQUAL [==[${file_name}]==] AND EXISTS \"\${_sk_file}\" AND EXISTS [==[${launcher}]==])
-    file(SHA256 \"\${_sk_file}\" _sk_installed)
-    file(SHA256 [==[${launcher}]==] _sk_launcher)
-    if(_sk_installed STREQUAL _sk_launcher)
-      file(REMOVE \"\${_sk_file}\")
-      message(WARNING \"\${_sk_file}: not installed: it is the launcher ${name} (sk_add_launcher), which belongs to the build tree only; install its program instead\")
-    endif()
-  endif()
-endforeach()" ALL_COMPONENTS)
+# At the end of a directory with launchers: an install(CODE) that finds its
+# launchers among the files installed so far, removes them and warns.
+# install(TARGETS) offers no refusal of its own.
+function(_sk_add_launcher_install_check)
+  get_property(launchers DIRECTORY PROPERTY SK_LAUNCHERS)
+  set(pairs "")
+  foreach(name IN LISTS launchers)
+    get_target_property(launcher ${name} SK_LAUNCHER_FILE)
+    string(APPEND pairs " [==[${name}]==] [==[${launcher}]==]")
+  endforeach()
+  install(CODE "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
+_sk_uninstall_launchers(${pairs})" ALL_COMPONENTS)
+endfunction()
+
+# At install time, for each pair of a launcher target and its file: an
+# installed file of that name and those bytes is removed, with a warning.
+function(_sk_uninstall_launchers)
+  while(ARGN)
+    list(POP_FRONT ARGN name launcher)
+    get_filename_component(launcher_name "${launcher}" NAME)
+    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      get_filename_component(file_name "${file}" NAME)
+      if(file_name STREQUAL launcher_name AND EXISTS "${file}" AND EXISTS "${launcher}")
+        file(SHA256 "${file}" installed)
+        file(SHA256 "${launcher}" built)
+        if(installed STREQUAL built)
+          file(REMOVE "${file}")
+          message(WARNING "${file}: not installed: it is the launcher ${name} "
+              "(sk_add_launcher), which belongs to the build tree only; install its program instead")
+        endif()
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
 
 # Once the whole project is read: the native runtime libraries of the
@@ -384,21 +406,27 @@ function(_sk_add_launcher_end)
   get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
   _sk_project_targets(targets "${CMAKE_SOURCE_DIR}" BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
     get_target_property(launcher ${target} SK_LAUNCHER)
-    get_target_property(taken ${target} SK_OUTPUT_NAME)
     get_target_property(output_name ${target} OUTPUT_NAME)
     if(NOT output_name)
       set(output_name ${target})
     endif()
-    if(launcher AND NOT output_name STREQUAL taken)
-      message(FATAL_ERROR "sk_add_launcher(${launcher}): the OUTPUT_NAME of ${target} became "
-          "${output_name} after its launcher took ${taken}; set it before sk_add_launcher")
+    if(launcher)
+      get_target_property(taken ${target} SK_OUTPUT_NAME)
+      if(NOT output_name STREQUAL taken)
+        message(FATAL_ERROR "sk_add_launcher(${launcher}): the OUTPUT_NAME of ${target} became "
+            "${output_name} after its launcher took ${taken}; set it before sk_add_launcher")
+      endif()
+      continue()
     endif()
     # Another executable's file, where its directory is plain: a
     # multi-configuration generator puts each in a directory of its own.
-    get_target_property(type ${target} TYPE)
     get_target_property(owner ${target} SK_LAUNCHER_FILE)
-    if(launcher OR owner OR NOT type STREQUAL "EXECUTABLE" OR multi)
+    if(owner OR multi)
       continue()
     endif()
     get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)

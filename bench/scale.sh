@@ -1,0 +1,150 @@
+#!/bin/sh
+# bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE]
+#
+# What sk_add_launcher's PROGRAM form costs at the scale of a test suite.
+# A project of PROGRAMS programs (default 100), each linking one shared
+# library (a DLL in the Windows case) of its own, is configured and built
+# from nothing against this tree's installed package, without launchers and
+# with one sk_add_launcher(runK PROGRAM progK) each, ROUNDS times (default
+# 3) each; then PROGRAMS direct sk-launcher runs from a shell loop. Shown:
+# the median CPU (user + system, of every process) and wall time of each,
+# and what one launcher adds, against one direct run.
+#
+#   -t windows   cross-compiled with the installed mingw-w64 toolchain file
+#                from the Windows tree (default: native, the native tree)
+#   -T TREE      the build tree installed (default build/<-t>)
+#   -G           the CMake generator (default Ninja)
+#
+# Not part of test.sh; needs the tree built (./build.sh).
+set -eu
+cd "$(dirname "$0")/.."
+root=$PWD
+
+programs=100
+rounds=3
+jobs=8
+generator=Ninja
+kind=native
+tree=
+while getopts n:r:j:G:t:T: opt; do
+  case $opt in
+    n) programs=$OPTARG ;;
+    r) rounds=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    G) generator=$OPTARG ;;
+    t) kind=$OPTARG ;;
+    T) tree=$(cd "$OPTARG" && pwd) ;;
+    *) echo "usage: bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE]" >&2; exit 2 ;;
+  esac
+done
+tree=${tree:-$root/build/$kind}
+[ -f "$tree/CMakeCache.txt" ] || ./build.sh
+cmake --build "$tree" >/dev/null
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 130' INT TERM
+cmake --install "$tree" --prefix "$tmp/prefix" >/dev/null
+toolchain=
+suffix=
+if [ "$kind" = windows ]; then
+  toolchain=-DCMAKE_TOOLCHAIN_FILE=$tmp/prefix/lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
+  suffix=.exe
+fi
+
+# The project: WITH_LAUNCHERS chooses.
+src=$tmp/src
+mkdir -p "$src"
+cat >"$src/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.21)
+project(scale C)
+find_package(StagekitLauncher REQUIRED)
+foreach(i RANGE 1 $programs)
+  file(CONFIGURE OUTPUT lib\${i}.c CONTENT "int lib\${i}(void) { return \${i}; }\n")
+  file(CONFIGURE OUTPUT prog\${i}.c CONTENT "int lib\${i}(void);\nint main(void) { return lib\${i}() != \${i}; }\n")
+  add_library(lib\${i} SHARED \${CMAKE_CURRENT_BINARY_DIR}/lib\${i}.c)
+  add_executable(prog\${i} \${CMAKE_CURRENT_BINARY_DIR}/prog\${i}.c)
+  target_link_libraries(prog\${i} PRIVATE lib\${i})
+  if(WITH_LAUNCHERS)
+    sk_add_launcher(run\${i} PROGRAM prog\${i} OUTPUT_DIRECTORY bin)
+  endif()
+endforeach()
+EOF
+
+# cpu_wall COMMAND...: runs it, its output in $tmp/out; sets cpu and wall
+# (seconds) from GNU time.
+cpu_wall() {
+  /usr/bin/time -f '%U %S %e' -o "$tmp/time" "$@" >"$tmp/out" 2>&1 || {
+    cat "$tmp/out" >&2
+    exit 1
+  }
+  read -r user sys wall <"$tmp/time"
+  cpu=$(echo "$user + $sys" | bc)
+}
+# median of the numbers on standard input
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# build WITH: configure and build from nothing, once.
+build() {
+  rm -rf "$tmp/build"
+  # shellcheck disable=SC2016
+  cpu_wall sh -c 'cmake -S "$1" -B "$2" -G "$3" -DCMAKE_PREFIX_PATH="$4" -DWITH_LAUNCHERS="$5" $6 &&
+                  cmake --build "$2" -j "$7"' sh \
+      "$src" "$tmp/build" "$generator" "$tmp/prefix" "$1" "$toolchain" "$jobs"
+}
+
+: >"$tmp/without"
+: >"$tmp/with"
+: >"$tmp/with_wall"
+: >"$tmp/without_wall"
+i=0
+while [ $i -lt "$rounds" ]; do
+  build OFF
+  echo "$cpu" >>"$tmp/without"
+  echo "$wall" >>"$tmp/without_wall"
+  build ON
+  echo "$cpu" >>"$tmp/with"
+  echo "$wall" >>"$tmp/with_wall"
+  i=$((i + 1))
+done
+# The launchers were made: each file is one.
+if [ ! -f "$tmp/build/bin/prog1$suffix" ] || [ ! -f "$tmp/build/bin/.libs/prog1$suffix" ]; then
+  echo "scale.sh: no launcher bin/prog1$suffix" >&2
+  exit 1
+fi
+
+# The same number of direct runs, each writing a launcher and its script.
+template=$(ls "$tmp/prefix/lib/stagekit/"sk-launcher-template-*)
+cat >"$tmp/direct.sh" <<'EOF'
+i=0
+while [ $i -lt "$1" ]; do
+  i=$((i + 1))
+  "$2" --target "prog$i$4" --lib-path-var PATH --lib-path-dir ../lib$i \
+      --template "$3" --script "$5/run$i.sh" -o "$5/run$i$4"
+done
+EOF
+mkdir -p "$tmp/direct"
+: >"$tmp/direct_cpu"
+i=0
+while [ $i -lt "$rounds" ]; do
+  cpu_wall sh "$tmp/direct.sh" "$programs" "$tmp/prefix/bin/sk-launcher" "$template" "$suffix" "$tmp/direct"
+  echo "$cpu" >>"$tmp/direct_cpu"
+  i=$((i + 1))
+done
+
+without=$(median <"$tmp/without")
+with=$(median <"$tmp/with")
+without_wall=$(median <"$tmp/without_wall")
+with_wall=$(median <"$tmp/with_wall")
+direct=$(median <"$tmp/direct_cpu")
+echo "$programs programs, $kind, $generator, -j $jobs, medians of $rounds, configured and built from nothing:"
+printf '  %-28s %8s %8s\n' "" "CPU s" "wall s"
+printf '  %-28s %8s %8s\n' "without launchers" "$without" "$without_wall"
+printf '  %-28s %8s %8s\n' "with a launcher each" "$with" "$with_wall"
+printf '  %-28s %8s\n' "$programs direct sk-launcher runs" "$direct"
+awk -v a="$without" -v b="$with" -v d="$direct" -v n="$programs" 'BEGIN {
+  per = (b - a) / n * 1000; one = d / n * 1000
+  printf "  one launcher adds %.1f ms of CPU; one direct run costs %.1f ms (%.1f times)\n", per, one, (one > 0 ? per / one : 0)
+}'
