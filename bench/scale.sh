@@ -1,5 +1,5 @@
 #!/bin/sh
-# bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE]
+# bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE] [-s]
 #
 # What sk_add_launcher's PROGRAM form costs at the scale of a test suite.
 # A project of PROGRAMS programs (default 100), each linking one shared
@@ -14,6 +14,8 @@
 #                from the Windows tree (default: native, the native tree)
 #   -T TREE      the build tree installed (default build/<-t>)
 #   -G           the CMake generator (default Ninja)
+#   -s           the launchers made by stamp_launcher.cmake in front of the
+#                link, as on a build host without sh, instead of sk_link.sh
 #
 # Not part of test.sh; needs the tree built (./build.sh).
 set -eu
@@ -26,7 +28,8 @@ jobs=8
 generator=Ninja
 kind=native
 tree=
-while getopts n:r:j:G:t:T: opt; do
+script_route=OFF
+while getopts n:r:j:G:t:T:s opt; do
   case $opt in
     n) programs=$OPTARG ;;
     r) rounds=$OPTARG ;;
@@ -34,7 +37,8 @@ while getopts n:r:j:G:t:T: opt; do
     G) generator=$OPTARG ;;
     t) kind=$OPTARG ;;
     T) tree=$(cd "$OPTARG" && pwd) ;;
-    *) echo "usage: bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE]" >&2; exit 2 ;;
+    s) script_route=ON ;;
+    *) echo "usage: bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE] [-s]" >&2; exit 2 ;;
   esac
 done
 tree=${tree:-$root/build/$kind}
@@ -59,6 +63,7 @@ cat >"$src/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.21)
 project(scale C)
 find_package(StagekitLauncher REQUIRED)
+set_property(GLOBAL PROPERTY SK_LAUNCHER_LINK_WITH_CMAKE $script_route)
 foreach(i RANGE 1 $programs)
   file(CONFIGURE OUTPUT lib\${i}.c CONTENT "int lib\${i}(void) { return \${i}; }\n")
   file(CONFIGURE OUTPUT prog\${i}.c CONTENT "int lib\${i}(void);\nint main(void) { return lib\${i}() != \${i}; }\n")
@@ -139,7 +144,9 @@ with=$(median <"$tmp/with")
 without_wall=$(median <"$tmp/without_wall")
 with_wall=$(median <"$tmp/with_wall")
 direct=$(median <"$tmp/direct_cpu")
-echo "$programs programs, $kind, $generator, -j $jobs, medians of $rounds, configured and built from nothing:"
+route=sk_link.sh
+[ "$script_route" = OFF ] || route=stamp_launcher.cmake
+echo "$programs programs, $kind, $generator, -j $jobs, $route, medians of $rounds, configured and built from nothing:"
 printf '  %-28s %8s %8s\n' "" "CPU s" "wall s"
 printf '  %-28s %8s %8s\n' "without launchers" "$without" "$without_wall"
 printf '  %-28s %8s %8s\n' "with a launcher each" "$with" "$with_wall"

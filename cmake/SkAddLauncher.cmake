@@ -262,7 +262,9 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
 
   # A linker launcher is Ninja's and the Makefiles' alone, sh a POSIX
   # host's: elsewhere stamp_launcher.cmake does sk_link.sh's work, in front
-  # of the link or (other generators) right after a stub's.
+  # of the link or (other generators) right after a stub's. The global
+  # property SK_LAUNCHER_LINK_WITH_CMAKE chooses the script on any host, for
+  # bench/scale.sh to measure it.
   set(link_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sk_link.sh")
   set(stamp_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/stamp_launcher.cmake")
   get_property(with_cmake GLOBAL PROPERTY SK_LAUNCHER_LINK_WITH_CMAKE)
