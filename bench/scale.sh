@@ -5,10 +5,12 @@
 # A project of PROGRAMS programs (default 100), each linking one shared
 # library (a DLL in the Windows case) of its own, is configured and built
 # from nothing against this tree's installed package, without launchers and
-# with one sk_add_launcher(runK PROGRAM progK) each, ROUNDS times (default
-# 3) each; then PROGRAMS direct sk-launcher runs from a shell loop. Shown:
-# the median CPU (user + system, of every process) and wall time of each,
-# and what one launcher adds, against one direct run.
+# with one sk_add_launcher(runK PROGRAM progK) each, then built again with
+# the template touched (every launcher stamped again, nothing else), then
+# PROGRAMS direct sk-launcher runs from a shell loop; ROUNDS rounds
+# (default 3) of the four. Shown: the median CPU (user + system, of every
+# process) and wall time of each, and what one launcher adds, against one
+# direct run.
 #
 #   -t windows   cross-compiled with the installed mingw-w64 toolchain file
 #                from the Windows tree (default: native, the native tree)
@@ -104,22 +106,8 @@ build() {
 : >"$tmp/with"
 : >"$tmp/with_wall"
 : >"$tmp/without_wall"
-i=0
-while [ $i -lt "$rounds" ]; do
-  build OFF
-  echo "$cpu" >>"$tmp/without"
-  echo "$wall" >>"$tmp/without_wall"
-  build ON
-  echo "$cpu" >>"$tmp/with"
-  echo "$wall" >>"$tmp/with_wall"
-  i=$((i + 1))
-done
-# The launchers were made: each file is one.
-if [ ! -f "$tmp/build/bin/prog1$suffix" ] || [ ! -f "$tmp/build/bin/.libs/prog1$suffix" ]; then
-  echo "scale.sh: no launcher bin/prog1$suffix" >&2
-  exit 1
-fi
-
+: >"$tmp/restamp"
+: >"$tmp/direct_cpu"
 # The same number of direct runs, each writing a launcher and its script.
 template=$(ls "$tmp/prefix/lib/stagekit/"sk-launcher-template-*)
 cat >"$tmp/direct.sh" <<'EOF'
@@ -131,27 +119,46 @@ while [ $i -lt "$1" ]; do
 done
 EOF
 mkdir -p "$tmp/direct"
-: >"$tmp/direct_cpu"
+# Each round runs every case once, so that a busy machine's drift falls on
+# all of them alike.
 i=0
 while [ $i -lt "$rounds" ]; do
+  build OFF
+  echo "$cpu" >>"$tmp/without"
+  echo "$wall" >>"$tmp/without_wall"
+  build ON
+  echo "$cpu" >>"$tmp/with"
+  echo "$wall" >>"$tmp/with_wall"
+  # Every launcher stamped again, and nothing else: the build's own part.
+  touch "$template"
+  cpu_wall cmake --build "$tmp/build" -j "$jobs"
+  echo "$cpu" >>"$tmp/restamp"
   cpu_wall sh "$tmp/direct.sh" "$programs" "$tmp/prefix/bin/sk-launcher" "$template" "$suffix" "$tmp/direct"
   echo "$cpu" >>"$tmp/direct_cpu"
   i=$((i + 1))
 done
+# The launchers were made: each file is one.
+if [ ! -f "$tmp/build/bin/prog1$suffix" ] || [ ! -f "$tmp/build/bin/.libs/prog1$suffix" ]; then
+  echo "scale.sh: no launcher bin/prog1$suffix" >&2
+  exit 1
+fi
 
 without=$(median <"$tmp/without")
 with=$(median <"$tmp/with")
 without_wall=$(median <"$tmp/without_wall")
 with_wall=$(median <"$tmp/with_wall")
 direct=$(median <"$tmp/direct_cpu")
+restamp=$(median <"$tmp/restamp")
 route=sk_link.sh
 [ "$script_route" = OFF ] || route=stamp_launcher.cmake
 echo "$programs programs, $kind, $generator, -j $jobs, $route, medians of $rounds, configured and built from nothing:"
 printf '  %-28s %8s %8s\n' "" "CPU s" "wall s"
 printf '  %-28s %8s %8s\n' "without launchers" "$without" "$without_wall"
 printf '  %-28s %8s %8s\n' "with a launcher each" "$with" "$with_wall"
+printf '  %-28s %8s\n' "all stamped again" "$restamp"
 printf '  %-28s %8s\n' "$programs direct sk-launcher runs" "$direct"
-awk -v a="$without" -v b="$with" -v d="$direct" -v n="$programs" 'BEGIN {
-  per = (b - a) / n * 1000; one = d / n * 1000
-  printf "  one launcher adds %.1f ms of CPU; one direct run costs %.1f ms (%.1f times)\n", per, one, (one > 0 ? per / one : 0)
+awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs" 'BEGIN {
+  per = (b - a) / n * 1000; one = d / n * 1000; again = r / n * 1000
+  printf "  one launcher adds %.1f ms of CPU from nothing, %.1f ms stamped again;\n", per, again
+  printf "  one direct run costs %.1f ms: %.1f and %.1f times that\n", one, (one > 0 ? per / one : 0), (one > 0 ? again / one : 0)
 }'
