@@ -9,7 +9,8 @@
 #            must hold exactly the files of the installed prefix, the
 #            programs executable.
 #   cmake    -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen> [-DWINEPREFIX=<dir>]
-#            [-DSTEP_DIR=<name of its scratch directory, default cmake>]:
+#            [-DSTEP_DIR=<name of its scratch directory, default cmake>]
+#            [-DSCRIPT_ROUTE=ON: the launchers made by stamp_launcher.cmake]:
 #            the CMake consumer, copied out of the source tree, configured
 #            against the prefix with find_package (given a wine prefix,
 #            cross-compiled with the installed toolchain file and told to
@@ -225,7 +226,7 @@ elseif(STEP STREQUAL "cmake")
     set(template "${prefix}/lib/stagekit/sk-launcher-template-native")
   endif()
   set(args -S "${src}/cmake-project" -B "${build}" -G "${GENERATOR}"
-      "-DCMAKE_PREFIX_PATH=${prefix}")
+      "-DCMAKE_PREFIX_PATH=${prefix}" "-DSK_TEST_SCRIPT_ROUTE=${SCRIPT_ROUTE}")
   if(WINEPREFIX)
     list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${package_dir}/mingw-w64-x86_64.cmake"
         "-DSK_WINEPREFIX=${WINEPREFIX}")
