@@ -16,8 +16,8 @@
 #                from the Windows tree (default: native, the native tree)
 #   -T TREE      the build tree installed (default build/<-t>)
 #   -G           the CMake generator (default Ninja)
-#   -s           the launchers made by stamp_launcher.cmake in front of the
-#                link, as on a build host without sh, instead of sk_link.sh
+#   -s           the launchers written over a linked stub, as a generator
+#                without linker launchers makes them (Visual Studio, Xcode)
 #
 # Not part of test.sh; needs the tree built (./build.sh).
 set -eu
@@ -30,7 +30,7 @@ jobs=8
 generator=Ninja
 kind=native
 tree=
-script_route=OFF
+stub_route=OFF
 while getopts n:r:j:G:t:T:s opt; do
   case $opt in
     n) programs=$OPTARG ;;
@@ -39,7 +39,7 @@ while getopts n:r:j:G:t:T:s opt; do
     G) generator=$OPTARG ;;
     t) kind=$OPTARG ;;
     T) tree=$(cd "$OPTARG" && pwd) ;;
-    s) script_route=ON ;;
+    s) stub_route=ON ;;
     *) echo "usage: bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE] [-s]" >&2; exit 2 ;;
   esac
 done
@@ -65,7 +65,7 @@ cat >"$src/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.21)
 project(scale C)
 find_package(StagekitLauncher REQUIRED)
-set_property(GLOBAL PROPERTY SK_LAUNCHER_LINK_WITH_CMAKE $script_route)
+set_property(GLOBAL PROPERTY SK_LAUNCHER_LINK_AFTER_STUB $stub_route)
 foreach(i RANGE 1 $programs)
   file(CONFIGURE OUTPUT lib\${i}.c CONTENT "int lib\${i}(void) { return \${i}; }\n")
   file(CONFIGURE OUTPUT prog\${i}.c CONTENT "int lib\${i}(void);\nint main(void) { return lib\${i}() != \${i}; }\n")
@@ -149,8 +149,8 @@ without_wall=$(median <"$tmp/without_wall")
 with_wall=$(median <"$tmp/with_wall")
 direct=$(median <"$tmp/direct_cpu")
 restamp=$(median <"$tmp/restamp")
-route=sk_link.sh
-[ "$script_route" = OFF ] || route=stamp_launcher.cmake
+route="sk-launcher --link"
+[ "$stub_route" = OFF ] || route="a stub, then sk-launcher --link"
 echo "$programs programs, $kind, $generator, -j $jobs, $route, medians of $rounds, configured and built from nothing:"
 printf '  %-28s %8s %8s\n' "" "CPU s" "wall s"
 printf '  %-28s %8s %8s\n' "without launchers" "$without" "$without_wall"

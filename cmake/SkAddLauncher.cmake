@@ -8,6 +8,9 @@
 #   SK_TEMPLATE                   the template the launchers are copies of
 #   SK_TOOL_DEPENDS               targets built before a launcher is made (optional)
 #   SK_DEFAULT_OUTPUT_DIRECTORY   the default OUTPUT_DIRECTORY (optional)
+#   SK_EXECUTABLE                 its file as a plain path, when it is not
+#                                 imported: a linker launcher takes no
+#                                 generator expression
 # Nothing is read from the caller's variables but CMake's own.
 #
 # CMake 3.21 is the oldest this file is written for: <LANG>_LINKER_LAUNCHER,
@@ -100,26 +103,19 @@ function(sk_add_launcher name)
     endif()
   endif()
 
-  # The tree's root, which a relative directory may not leave; empty: none
-  # is made relative.
+  # sk-launcher records a directory inside the tree relative to the launcher.
   set(tree "")
   if(NOT arg_ABSOLUTE_DIRS)
-    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${arg_OUTPUT_DIRECTORY}" NORMALIZE inside)
-    if(inside)
-      set(tree "${CMAKE_BINARY_DIR}")
-    endif()
-  endif()
-  if(arg_EXE_PATH_DIRS)
-    _sk_relative_dirs(arg_EXE_PATH_DIRS "${arg_EXE_PATH_DIRS}" "${tree}" "${arg_OUTPUT_DIRECTORY}")
-  endif()
-  if(arg_LIB_PATH_DIRS)
-    _sk_relative_dirs(arg_LIB_PATH_DIRS "${arg_LIB_PATH_DIRS}" "${tree}" "${arg_OUTPUT_DIRECTORY}")
+    set(tree "${CMAKE_BINARY_DIR}")
   endif()
 
   # Every option of the run but the lib-path directories, --target, the
   # template and the files written. One more option of sk-launcher for a
   # launcher goes here, in both forms.
   set(args "")
+  if(tree)
+    list(APPEND args --relative-within "${tree}")
+  endif()
   if(DEFINED arg_EXE_PATH_VAR)
     list(APPEND args --exe-path-var "${arg_EXE_PATH_VAR}")
   endif()
@@ -141,7 +137,7 @@ function(sk_add_launcher name)
   if(arg_PROGRAM)
     _sk_add_launcher_of_target("${name}" "${arg_PROGRAM}" "${arg_OUTPUT_DIRECTORY}"
         "${arg_OUTPUT_NAME}" "${script_file}" "${template}" "${tool_depends}" "${args}"
-        "${arg_LIB_PATH_DIRS}" "${tree}")
+        "${arg_LIB_PATH_DIRS}")
     return()
   endif()
 
@@ -172,15 +168,14 @@ function(sk_add_launcher name)
 endfunction()
 
 # The PROGRAM form. <name> is an executable target with no object of its
-# own: its link is the stamp. The target's <LANG>_LINKER_LAUNCHER,
-# sk_link.sh, is put in front of the link command and runs sk-launcher in
-# its place, from the inputs that the link option --sk-args=FILE names: one
-# file per configuration, generated with the build system (written only when
-# its text changes), on which the link depends with sk-launcher, the
-# template and sk_link.sh, so the launcher is made again exactly when one of
-# them changes.
+# own: its link is the stamp. Its <LANG>_LINKER_LAUNCHER is
+# "sk-launcher --link", which reads only the link option --sk-args=FILE of
+# the link command and makes the launcher from FILE's lines: one file per
+# configuration, generated with the build system (written only when its
+# text changes), on which the link depends with sk-launcher and the
+# template, so the launcher is made again exactly when one of them changes.
 function(_sk_add_launcher_of_target name program dir output_name script_file template
-         tool_depends args lib_dirs tree)
+         tool_depends args lib_dirs)
   if(NOT TARGET "${program}")
     message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no target "
         "(declare the program before its launcher)")
@@ -243,62 +238,58 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     set_target_properties(${program} PROPERTIES SUFFIX ".exe")
   endif()
 
-  # The run's inputs, in the lines that sk_link.sh reads: sk-launcher, the
-  # tree and the launcher's directory for the relative rule, the options,
-  # the runtime libraries' files (SK_RUNTIME_LIBRARIES, below), then the
-  # lib-path directories given.
+  # The run's arguments, one a line (stamp/link_args.h): the options, a
+  # --lib-dir-of line for each runtime library (SK_RUNTIME_LIBRARIES,
+  # below), then the lib-path directories given.
   set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}-$<CONFIG>.args")
-  set(lines "t $<TARGET_FILE:StagekitLauncher::sk-launcher>" "T ${tree}" "B ${dir}")
-  foreach(arg IN ITEMS --target "$<TARGET_FILE_NAME:${program}>" ${args}
-                       --template "${template}" --script "${script_file}" -o "${launcher}")
-    list(APPEND lines "a ${arg}")
-  endforeach()
-  list(APPEND lines "L $<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},SK_RUNTIME_LIBRARIES>>,\nL >")
+  set(lines --target "$<TARGET_FILE_NAME:${program}>" ${args}
+      --template "${template}" --script "${script_file}" -o "${launcher}"
+      "--lib-dir-of=$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},SK_RUNTIME_LIBRARIES>>,\n--lib-dir-of=>")
   foreach(dir_given IN LISTS lib_dirs)
-    list(APPEND lines "a --lib-path-dir" "a ${dir_given}")
+    list(APPEND lines --lib-path-dir "${dir_given}")
   endforeach()
   string(REPLACE ";" "\n" content "${lines}")
   file(GENERATE OUTPUT "${args_file}" CONTENT "${content}\n")
 
-  # A linker launcher is Ninja's and the Makefiles' alone, sh a POSIX
-  # host's: elsewhere stamp_launcher.cmake does sk_link.sh's work, in front
-  # of the link or (other generators) right after a stub's. The global
-  # property SK_LAUNCHER_LINK_WITH_CMAKE chooses the script on any host, for
-  # bench/scale.sh to measure it.
-  set(link_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sk_link.sh")
-  set(stamp_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/stamp_launcher.cmake")
-  get_property(with_cmake GLOBAL PROPERTY SK_LAUNCHER_LINK_WITH_CMAKE)
-  if(NOT CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
+  # A linker launcher is Ninja's and the Makefiles' alone: other generators
+  # link a stub, and sk-launcher --link writes the launcher over it right
+  # after. The global property SK_LAUNCHER_LINK_AFTER_STUB chooses that
+  # route with any generator, for the package suite and bench/scale.sh.
+  set(stamp "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
+  get_property(after_stub GLOBAL PROPERTY SK_LAUNCHER_LINK_AFTER_STUB)
+  if(after_stub OR NOT CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
     file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c" CONTENT
         "/* The program that sk-launcher writes a launcher over. */\nint main(void) { return 0; }\n")
     set(source "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c")
     set_source_files_properties("${source}" PROPERTIES LANGUAGE ${lang})
     set(link_launcher "")
-  elseif(CMAKE_HOST_WIN32 OR with_cmake)
-    set(source "${link_script}")
-    set(link_launcher "${CMAKE_COMMAND};-P;${stamp_script};--")
   else()
-    set(source "${link_script}")
-    set(link_launcher "sh;${link_script}")
+    get_target_property(stamp_file StagekitLauncher::sk-launcher SK_EXECUTABLE)
+    if(NOT stamp_file)
+      get_target_property(stamp_file StagekitLauncher::sk-launcher IMPORTED_LOCATION)
+    endif()
+    set(source "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+    set(link_launcher "${stamp_file};--link")
   endif()
-  # The source, when no stub: a file of no language, since an executable
-  # target must have one.
+  # The source, when no stub: a file of no language (this one), since an
+  # executable target must have one.
   add_executable(${name} "${source}")
   set_target_properties(${name} PROPERTIES
       OUTPUT_NAME "${output_name}"
       RUNTIME_OUTPUT_DIRECTORY "$<1:${dir_genex}>"
       LINKER_LANGUAGE ${lang}
       ${lang}_LINKER_LAUNCHER "${link_launcher}"
-      LINK_DEPENDS "${args_file};$<TARGET_FILE:StagekitLauncher::sk-launcher>;${template};${link_script};${stamp_script}"
+      LINK_DEPENDS "${args_file};${stamp};${template}"
       ADDITIONAL_CLEAN_FILES "${script_file}"
       SK_PROGRAM "${program}"
       SK_LAUNCHER_FILE "${launcher}"
       SK_SCRIPT_FILE "${script_file}")
-  target_link_options(${name} PRIVATE "--sk-args=${args_file}")
   add_dependencies(${name} ${program} ${tool_depends})
-  if(NOT link_launcher)
+  if(link_launcher)
+    target_link_options(${name} PRIVATE "--sk-args=${args_file}")
+  else()
     add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND "${CMAKE_COMMAND}" -P "${stamp_script}" -- "--sk-args=${args_file}"
+        COMMAND "${stamp}" --link "--sk-args=${args_file}"
         BYPRODUCTS "${script_file}"
         COMMENT "Stamping the launcher ${name}"
         VERBATIM)
@@ -335,28 +326,6 @@ function(_sk_claim_file name file)
   endif()
   set_property(GLOBAL PROPERTY "SK_LAUNCHER_FILE_OWNER:${file}" "${name}")
   set_property(GLOBAL APPEND PROPERTY SK_LAUNCHER_FILES "${file}")
-endfunction()
-
-# <out>: each of dirs, relative to the directory launcher_dir when both lie
-# in tree (not empty) and it is absolute, else as it is. stamp_launcher.cmake
-# applies it to the directories found at build time (sk_link.sh its own
-# copy, in sh).
-function(_sk_relative_dirs out dirs tree launcher_dir)
-  set(result "")
-  foreach(dir IN LISTS dirs)
-    if(tree AND IS_ABSOLUTE "${dir}")
-      file(TO_CMAKE_PATH "${dir}" cmake_dir)
-      cmake_path(IS_PREFIX tree "${cmake_dir}" NORMALIZE inside)
-      if(inside)
-        file(RELATIVE_PATH dir "${launcher_dir}" "${cmake_dir}")
-        if(dir STREQUAL "")
-          set(dir .)
-        endif()
-      endif()
-    endif()
-    list(APPEND result "${dir}")
-  endforeach()
-  set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
 # At the end of a directory with launchers: an install(CODE) that finds its

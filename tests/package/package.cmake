@@ -10,7 +10,7 @@
 #            programs executable.
 #   cmake    -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen> [-DWINEPREFIX=<dir>]
 #            [-DSTEP_DIR=<name of its scratch directory, default cmake>]
-#            [-DSCRIPT_ROUTE=ON: the launchers made by stamp_launcher.cmake]:
+#            [-DSTUB_ROUTE=ON: the launchers written over a linked stub]:
 #            the CMake consumer, copied out of the source tree, configured
 #            against the prefix with find_package (given a wine prefix,
 #            cross-compiled with the installed toolchain file and told to
@@ -142,8 +142,6 @@ if(STEP STREQUAL "install")
       lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
       lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
-      lib/cmake/StagekitLauncher/sk_link.sh
-      lib/cmake/StagekitLauncher/stamp_launcher.cmake
       lib/cmake/StagekitLauncher/wine-prefix
       lib/cmake/StagekitLauncher/wine-run
       share/doc/stagekit-launcher/LICENSE
@@ -226,7 +224,7 @@ elseif(STEP STREQUAL "cmake")
     set(template "${prefix}/lib/stagekit/sk-launcher-template-native")
   endif()
   set(args -S "${src}/cmake-project" -B "${build}" -G "${GENERATOR}"
-      "-DCMAKE_PREFIX_PATH=${prefix}" "-DSK_TEST_SCRIPT_ROUTE=${SCRIPT_ROUTE}")
+      "-DCMAKE_PREFIX_PATH=${prefix}" "-DSK_TEST_STUB_ROUTE=${STUB_ROUTE}")
   if(WINEPREFIX)
     list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${package_dir}/mingw-w64-x86_64.cmake"
         "-DSK_WINEPREFIX=${WINEPREFIX}")
@@ -405,8 +403,8 @@ elseif(STEP STREQUAL "shapes")
     string(REGEX REPLACE "-([A-Za-z]+)[.]txt$" "" row "${expected_file}")
     set(config "${CMAKE_MATCH_1}")
     file(STRINGS "${build}/expected/${expected_file}" expected)
-    file(STRINGS "${build}/sk/${row}_run-${config}.args" lines REGEX "^L .")
-    list(TRANSFORM lines REPLACE "^L " "")
+    file(STRINGS "${build}/sk/${row}_run-${config}.args" lines REGEX "^--lib-dir-of=.")
+    list(TRANSFORM lines REPLACE "^--lib-dir-of=" "")
     list(SORT expected)
     list(SORT lines)
     if(NOT lines STREQUAL expected)
