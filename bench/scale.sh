@@ -162,3 +162,10 @@ awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs"
   printf "  one launcher adds %.1f ms of CPU from nothing, %.1f ms stamped again;\n", per, again
   printf "  one direct run costs %.1f ms: %.1f and %.1f times that\n", one, (one > 0 ? per / one : 0), (one > 0 ? again / one : 0)
 }'
+# The spread: each round's own launcher cost against its own direct runs.
+paste "$tmp/without" "$tmp/with" "$tmp/direct_cpu" "$tmp/restamp" | awk -v n="$programs" '{
+  one = $3 / n * 1000
+  printf "%s %.1f/%.1f", (NR > 1 ? "," : "  each round, ms added from nothing/stamped again per launcher:"), ($2 - $1) / n * 1000, $4 / n * 1000
+  ratio = one > 0 ? ($2 - $1) / n * 1000 / one : 0
+  lo = NR == 1 || ratio < lo ? ratio : lo; hi = NR == 1 || ratio > hi ? ratio : hi
+} END { printf "\n  times a direct run, from nothing: %.1f to %.1f\n", lo, hi }'
