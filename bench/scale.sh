@@ -9,8 +9,9 @@
 # the template touched (every launcher stamped again, nothing else), then
 # PROGRAMS direct sk-launcher runs from a shell loop; ROUNDS rounds
 # (default 3) of the four. Shown: the median CPU (user + system, of every
-# process) and wall time of each, and what one launcher adds, against one
-# direct run.
+# process) and wall time of each, the configure step's alone, and what one
+# launcher adds against one direct run: from nothing (the difference of two
+# whole builds), and as its configure share plus its stamped-again share.
 #
 #   -t windows   cross-compiled with the installed mingw-w64 toolchain file
 #                from the Windows tree (default: native, the native tree)
@@ -93,16 +94,21 @@ median() {
   sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# build WITH: configure and build from nothing, once.
+# build WITH: configure and build from nothing, once; cfg is the CPU of the
+# configure and generate step alone.
 build() {
   rm -rf "$tmp/build"
-  # shellcheck disable=SC2016
-  cpu_wall sh -c 'cmake -S "$1" -B "$2" -G "$3" -DCMAKE_PREFIX_PATH="$4" -DWITH_LAUNCHERS="$5" $6 &&
-                  cmake --build "$2" -j "$7"' sh \
-      "$src" "$tmp/build" "$generator" "$tmp/prefix" "$1" "$toolchain" "$jobs"
+  cpu_wall cmake -S "$src" -B "$tmp/build" -G "$generator" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
+      -DWITH_LAUNCHERS="$1" $toolchain
+  cfg=$cpu cfg_wall=$wall
+  cpu_wall cmake --build "$tmp/build" -j "$jobs"
+  cpu=$(echo "$cfg + $cpu" | bc)
+  wall=$(echo "$cfg_wall + $wall" | bc)
 }
 
 : >"$tmp/without"
+: >"$tmp/cfg_without"
+: >"$tmp/cfg_with"
 : >"$tmp/with"
 : >"$tmp/with_wall"
 : >"$tmp/without_wall"
@@ -125,9 +131,11 @@ i=0
 while [ $i -lt "$rounds" ]; do
   build OFF
   echo "$cpu" >>"$tmp/without"
+  echo "$cfg" >>"$tmp/cfg_without"
   echo "$wall" >>"$tmp/without_wall"
   build ON
   echo "$cpu" >>"$tmp/with"
+  echo "$cfg" >>"$tmp/cfg_with"
   echo "$wall" >>"$tmp/with_wall"
   # Every launcher stamped again, and nothing else: the build's own part.
   touch "$template"
@@ -162,10 +170,19 @@ awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs"
   printf "  one launcher adds %.1f ms of CPU from nothing, %.1f ms stamped again;\n", per, again
   printf "  one direct run costs %.1f ms: %.1f and %.1f times that\n", one, (one > 0 ? per / one : 0), (one > 0 ? again / one : 0)
 }'
-# The spread: each round's own launcher cost against its own direct runs.
-paste "$tmp/without" "$tmp/with" "$tmp/direct_cpu" "$tmp/restamp" | awk -v n="$programs" '{
-  one = $3 / n * 1000
-  printf "%s %.1f/%.1f", (NR > 1 ? "," : "  each round, ms added from nothing/stamped again per launcher:"), ($2 - $1) / n * 1000, $4 / n * 1000
-  ratio = one > 0 ? ($2 - $1) / n * 1000 / one : 0
-  lo = NR == 1 || ratio < lo ? ratio : lo; hi = NR == 1 || ratio > hi ? ratio : hi
-} END { printf "\n  times a direct run, from nothing: %.1f to %.1f\n", lo, hi }'
+# A launcher's share of a build from nothing is its link, which is the
+# stamp: its configure part plus the stamped-again build's share is its
+# cost, measured apart from the compiles, whose scatter on a busy machine
+# exceeds every launcher's together. Each round against its own direct runs,
+# and the median.
+printf '  %-28s %8s %8s\n' "configure alone, without" "$(median <"$tmp/cfg_without")"
+printf '  %-28s %8s\n' "configure alone, with" "$(median <"$tmp/cfg_with")"
+paste "$tmp/cfg_without" "$tmp/cfg_with" "$tmp/restamp" "$tmp/direct_cpu" | awk -v n="$programs" '{
+  per = (($2 - $1) + $3) / n * 1000; one = $4 / n * 1000
+  ratio[NR] = one > 0 ? per / one : 0
+  printf "%s %.1f/%.1f", (NR > 1 ? "," : "  each round, ms per launcher (configure + stamp)/per direct run:"), per, one
+} END {
+  for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++) if (ratio[j] < ratio[i]) { t = ratio[i]; ratio[i] = ratio[j]; ratio[j] = t }
+  m = NR % 2 ? ratio[(NR + 1) / 2] : (ratio[NR / 2] + ratio[NR / 2 + 1]) / 2
+  printf "\n  times a direct run: %.1f to %.1f, median %.1f\n", ratio[1], ratio[NR], m
+}'
