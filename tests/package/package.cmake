@@ -283,7 +283,7 @@ elseif(STEP STREQUAL "cmake")
       "plain_greeter_run ${build}/bin/plain_greeter${exe} ${build}/bin/plain_greeter${exe}"
       "named_greeter_run ${build}/bin/greeter-named${exe} ${build}/bin/greeter-named${exe}")
   foreach(listing IN LISTS listings)
-    file(STRINGS "${listing}" got)
+    file(STRINGS "${listing}" got ENCODING UTF-8)
     if(NOT got STREQUAL expected_files)
       message(FATAL_ERROR "${listing} holds\n  ${got}\nnot\n  ${expected_files}")
     endif()
@@ -343,8 +343,8 @@ elseif(STEP STREQUAL "cmake")
   # Refused when the build system is written, in one line naming both.
   set(refusals
       two_launchers "sk_add_launcher\\(greeter_again\\): PROGRAM greeter_program has the launcher greeter already"
-      same_file "sk_add_launcher\\(third_greeter_run\\): its file [^ ]*/bin/greeter-named${exe} is the launcher named_greeter_run's already"
-      executable_file "sk_add_launcher\\(fourth_greeter_run\\): its file [^ ]*/bin/greeter-clash${exe} is the executable clash's"
+      same_file "sk_add_launcher\\(third_greeter_run\\): its file .*/bin/greeter-named${exe} is the launcher named_greeter_run's already"
+      executable_file "sk_add_launcher\\(fourth_greeter_run\\): its file .*/bin/greeter-clash${exe} is the executable clash's"
       renamed "sk_add_launcher\\(plain_greeter_run\\): the OUTPUT_NAME of plain_greeter became renamed_greeter after its launcher took plain_greeter")
   while(refusals)
     list(POP_FRONT refusals case pattern)
@@ -402,8 +402,8 @@ elseif(STEP STREQUAL "shapes")
   foreach(expected_file IN LISTS expected_files)
     string(REGEX REPLACE "-([A-Za-z]+)[.]txt$" "" row "${expected_file}")
     set(config "${CMAKE_MATCH_1}")
-    file(STRINGS "${build}/expected/${expected_file}" expected)
-    file(STRINGS "${build}/sk/${row}_run-${config}.args" lines REGEX "^--lib-dir-of=.")
+    file(STRINGS "${build}/expected/${expected_file}" expected ENCODING UTF-8)
+    file(STRINGS "${build}/sk/${row}_run-${config}.args" lines ENCODING UTF-8 REGEX "^--lib-dir-of=.")
     list(TRANSFORM lines REPLACE "^--lib-dir-of=" "")
     list(SORT expected)
     list(SORT lines)
