@@ -5,8 +5,6 @@
 #include "host.h"
 #include "link_args.h"
 
-#include <string.h>
-
 #include <string>
 #include <vector>
 
