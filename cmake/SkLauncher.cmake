@@ -177,6 +177,9 @@ else()
   add_executable(StagekitLauncher::sk-launcher ALIAS sk-launcher)
   set(sk_tool sk-launcher)
   set(sk_tool_depends sk-launcher)
+  get_target_property(sk_tool_dir sk-launcher RUNTIME_OUTPUT_DIRECTORY)
+  set_target_properties(sk-launcher PROPERTIES
+      SK_EXECUTABLE "${sk_tool_dir}/sk-launcher${CMAKE_EXECUTABLE_SUFFIX}")
 endif()
 set_target_properties(${sk_tool} PROPERTIES
     SK_TEMPLATE "$<TARGET_FILE:sk_launcher_template>"
@@ -206,7 +209,6 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLauncherConfig.cmake"
     "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
-    "${CMAKE_CURRENT_LIST_DIR}/stamp_launcher.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS

@@ -4,9 +4,9 @@
 # StagekitLauncher::sk-launcher for the command. Every path is taken from
 # where this file stands (<prefix>/lib/cmake/StagekitLauncher), so the
 # prefix may move.
-if(CMAKE_VERSION VERSION_LESS 3.20)
+if(CMAKE_VERSION VERSION_LESS 3.21)
   set(StagekitLauncher_FOUND FALSE)
-  set(StagekitLauncher_NOT_FOUND_MESSAGE "sk_add_launcher needs CMake 3.20 or later")
+  set(StagekitLauncher_NOT_FOUND_MESSAGE "sk_add_launcher needs CMake 3.21 or later")
   return()
 endif()
 get_filename_component(_sk_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)

@@ -1,6 +1,7 @@
 // sk-launcher: a copy of the launcher template plus one program's record
 // is that program's launcher. No compiler, no CMake: one read, one write.
 #include "host.h"
+#include "link_args.h"
 #include "stamp.h"
 
 #include "record/record_format.h"
@@ -24,7 +25,9 @@ const char usage[] =
     "                   [--deplib-base DIR] [--platform windows|native]\n"
     "                   [--windows-form wine|msys|given] [--subsystem console|windows]\n"
     "                   [--template FILE]\n"
-    "                   [--script FILE] -o OUT\n"
+    "                   [--script FILE] [--relative-within TREE]\n"
+    "                   [--lib-dir-of FILE]... -o OUT\n"
+    "       sk-launcher --link LINK-COMMAND... --sk-args=FILE...\n"
     "\n"
     "Writes OUT, the launcher of the program .libs/PROG.exe beside it: a copy of\n"
     "the launcher template with the program's record put into it.\n"
@@ -54,7 +57,14 @@ const char usage[] =
     "                         sk-launcher-template-windows.exe or\n"
     "                         sk-launcher-template-native)\n"
     "  --script FILE          also write the filled companion script to FILE\n"
+    "  --relative-within TREE each absolute directory given, when it and OUT lie\n"
+    "                         in TREE, recorded relative to OUT's directory\n"
+    "  --lib-dir-of FILE      the directory of the library FILE is one more\n"
+    "                         --lib-path-dir, unless one before it was that too\n"
     "  -o OUT                 the launcher to write\n"
+    "  --link                 as a linker launcher: of the link command that\n"
+    "                         follows, only --sk-args=FILE is read, a file of\n"
+    "                         the arguments, one a line; OUT is removed first\n"
     "  --help, --version\n"
     "\n"
     "Directories are POSIX directories (Windows ones with --windows-form given),\n"
@@ -199,6 +209,14 @@ void warn_relative_dirs(const char *option, const std::vector<std::string> &dirs
 
 int sk_launcher_main(int argc, char **argv)
 {
+    std::vector<std::string> held;
+    std::vector<char *> resolved;
+    std::string failure;
+    if (!command_args(argc, argv, held, resolved, failure))
+        return refuse(failure);
+    argc = (int)resolved.size() - 1;
+    argv = resolved.data();
+
     std::string target, exe_var, lib_var, platform, form_name, template_file, output,
         script_file, deplib_base, subsystem;
     std::vector<std::string> exe_dirs, lib_dirs, deplibs;

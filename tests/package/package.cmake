@@ -8,12 +8,16 @@
 #   cpack    -DTREE=<this build tree> -DVERSION=<the project's>: cpack's .tar.gz and .deb of the tree
 #            must hold exactly the files of the installed prefix, the
 #            programs executable.
-#   cmake    -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen> [-DWINEPREFIX=<dir>]:
+#   cmake    -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen> [-DWINEPREFIX=<dir>]
+#            [-DSTEP_DIR=<name of its scratch directory, default cmake>]
+#            [-DSTUB_ROUTE=ON: the launchers written over a linked stub]:
 #            the CMake consumer, copied out of the source tree, configured
 #            against the prefix with find_package (given a wine prefix,
 #            cross-compiled with the installed toolchain file and told to
 #            run its programs in that prefix), built, its tests run by
 #            ctest, and its launchers run.
+#   shapes   -DCONSUMERS=... [-DWINEPREFIX=<dir>]: the table of link shapes,
+#            configured, each launcher's runtime libraries those expected.
 #   make     -DCONSUMERS=... -DWINEPREFIX=<dir>: the Makefile consumer,
 #            copied likewise, built by make with the installed sk-launcher,
 #            and run.
@@ -27,6 +31,10 @@
 # stay empty: the runner keeps wine's desktop integration out of it.
 cmake_minimum_required(VERSION 3.20)
 set(prefix "${WORK}/prefix")
+# The cmake step's scratch directory, one per generator run.
+if(NOT STEP_DIR)
+  set(STEP_DIR "${STEP}")
+endif()
 set(package_dir "${prefix}/lib/cmake/StagekitLauncher")
 if(WINEPREFIX)
   set(emulator "${package_dir}/wine-run" "${WINEPREFIX}")
@@ -137,7 +145,6 @@ if(STEP STREQUAL "install")
       lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
       lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
-      lib/cmake/StagekitLauncher/stamp_launcher.cmake
       lib/cmake/StagekitLauncher/wine-prefix
       lib/cmake/StagekitLauncher/wine-run
       share/doc/stagekit-launcher/LICENSE
@@ -207,27 +214,38 @@ elseif(STEP STREQUAL "cpack")
   endif()
   message(STATUS "${tgz} and ${deb} hold the installed files")
 elseif(STEP STREQUAL "cmake")
-  set(src "${WORK}/cmake/src")
-  set(build "${WORK}/cmake/build")
+  set(src "${WORK}/${STEP_DIR}/src")
+  set(build "${WORK}/${STEP_DIR}/build")
   copy_consumers("${src}")
   file(REMOVE_RECURSE "${build}")
   if(WINEPREFIX)
-    empty_home("${WORK}/cmake/home")
+    empty_home("${WORK}/${STEP_DIR}/home")
+  endif()
+  if(WINEPREFIX)
+    set(template "${prefix}/lib/stagekit/sk-launcher-template-windows.exe")
+  else()
+    set(template "${prefix}/lib/stagekit/sk-launcher-template-native")
   endif()
   set(args -S "${src}/cmake-project" -B "${build}" -G "${GENERATOR}"
-      "-DCMAKE_PREFIX_PATH=${prefix}")
+      "-DCMAKE_PREFIX_PATH=${prefix}" "-DSK_TEST_STUB_ROUTE=${STUB_ROUTE}")
   if(WINEPREFIX)
     list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${package_dir}/mingw-w64-x86_64.cmake"
         "-DSK_WINEPREFIX=${WINEPREFIX}")
   endif()
   run("configuring the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" ${args})
   run("building the CMake consumer" 10 COMMAND "${CMAKE_COMMAND}" --build "${build}")
+  # A multi-configuration tree's tests are those of a configuration: the
+  # one built by default.
+  if(GENERATOR MATCHES "Multi-Config")
+    set(ctest_config -C Debug)
+    set(install_config --config Debug)
+  endif()
   run("the CMake consumer's ctest" 10 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}"
-      --output-on-failure --no-tests=error)
+      ${ctest_config} --output-on-failure --no-tests=error)
   # What ctest starts: the launcher's file, after the emulator when there is
   # one; the command, a program of the build host, with none.
   run("ctest --show-only" 5 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}"
-      --show-only=json-v1 STATUS rc OUTPUT json ERROR err)
+      ${ctest_config} --show-only=json-v1 STATUS rc OUTPUT json ERROR err)
   if(emulator)
     set(greeter_command ${emulator} "${build}/bin/greeter.exe" "a b")
   else()
@@ -255,10 +273,104 @@ elseif(STEP STREQUAL "cmake")
   if(DEFINED greeter_command OR DEFINED sk-launcher_command)
     message(FATAL_ERROR "the CMake consumer's ctest has no test greeter or sk-launcher:\n${json}")
   endif()
-  check_runs("${build}/bin" greeter greeter_listed)
+  check_runs("${build}/bin" greeter greeter_listed plain_greeter greeter-named)
+  if(emulator)
+    set(exe .exe)
+  else()
+    set(exe "")
+  endif()
+  # Each launcher of the target form is the file named after its program (or
+  # its OUTPUT_NAME), and SK_LAUNCHER_FILE and $<TARGET_FILE:> say so.
+  file(GLOB listings "${build}/launcher_files-*.txt")
+  set(expected_files "greeter ${build}/bin/greeter${exe} ${build}/bin/greeter${exe}"
+      "plain_greeter_run ${build}/bin/plain_greeter${exe} ${build}/bin/plain_greeter${exe}"
+      "named_greeter_run ${build}/bin/greeter-named${exe} ${build}/bin/greeter-named${exe}")
+  foreach(listing IN LISTS listings)
+    file(STRINGS "${listing}" got ENCODING UTF-8)
+    if(NOT got STREQUAL expected_files)
+      message(FATAL_ERROR "${listing} holds\n  ${got}\nnot\n  ${expected_files}")
+    endif()
+  endforeach()
+  if(NOT listings OR NOT EXISTS "${build}/bin/.libs/plain_greeter${exe}")
+    message(FATAL_ERROR "no launcher listing in ${build}, or no program in bin/.libs")
+  endif()
+
+  # A second build does nothing; a changed input stamps again the launchers
+  # it is an input of, and nothing else is linked.
+  function(check_links what expected)
+    run("${what}" 20 COMMAND "${CMAKE_COMMAND}" --build "${build}" STATUS rc OUTPUT out ERROR err)
+    string(REGEX MATCHALL "Linking C executable [^\r\n]*" links "${out}")
+    set(names "")
+    foreach(link IN LISTS links)
+      get_filename_component(name "${link}" NAME)
+      list(APPEND names "${name}")
+    endforeach()
+    list(SORT names)
+    list(SORT expected)
+    if(NOT rc EQUAL 0 OR NOT names STREQUAL expected)
+      message(FATAL_ERROR "${what}: status ${rc}, linked [${names}], not [${expected}]:\n${out}${err}")
+    endif()
+  endfunction()
+  check_links("a second build" "")
+  run("configuring the CMake consumer with one more directory" 20
+      COMMAND "${CMAKE_COMMAND}" "-DSK_TEST_EXTRA_DIR=/opt/sk-extra" "${build}")
+  check_links("a build after one launcher's input changed" "plain_greeter${exe}")
+  run("the launcher's script" 5 COMMAND ${emulator} "${build}/bin/plain_greeter${exe}" --sk-dump-script
+      STATUS rc OUTPUT out ERROR err)
+  if(NOT out MATCHES "/opt/sk-extra")
+    message(FATAL_ERROR "bin/plain_greeter${exe} was not stamped again: its script is\n${out}${err}")
+  endif()
+  check_links("a build after that" "")
+  file(TOUCH_NOCREATE "${template}")
+  check_links("a build after the template changed"
+      "greeter${exe};greeter-named${exe};plain_greeter${exe}")
+
+  # Installed: the program, not the launcher, which is taken out with a
+  # warning that says why.
+  set(installed "${WORK}/${STEP_DIR}/installed")
+  file(REMOVE_RECURSE "${installed}")
+  run("installing the CMake consumer" 10 COMMAND "${CMAKE_COMMAND}" --install "${build}"
+      ${install_config} --prefix "${installed}" STATUS rc OUTPUT out ERROR err)
+  string(REGEX REPLACE "[ \r\n]+" " " said "${out}${err}")
+  file(SHA256 "${build}/bin/.libs/greeter${exe}" program_hash)
+  if(EXISTS "${installed}/bin/greeter${exe}")
+    file(SHA256 "${installed}/bin/greeter${exe}" installed_hash)
+  endif()
+  if(NOT rc EQUAL 0 OR NOT installed_hash STREQUAL program_hash
+     OR EXISTS "${installed}/bin/plain_greeter${exe}"
+     OR NOT said MATCHES "plain_greeter${exe}: not installed: it is the launcher plain_greeter_run ")
+    message(FATAL_ERROR "the install of the CMake consumer (status ${rc}) must install "
+        "bin/greeter${exe} as the program and refuse bin/plain_greeter${exe}:\n${out}${err}")
+  endif()
+
+  # Refused when the build system is written, in one line naming both.
+  set(refusals
+      two_launchers "sk_add_launcher\\(greeter_again\\): PROGRAM greeter_program has the launcher greeter already"
+      same_file "sk_add_launcher\\(third_greeter_run\\): its file .*/bin/greeter-named${exe} is the launcher named_greeter_run's already"
+      executable_file "sk_add_launcher\\(fourth_greeter_run\\): its file .*/bin/greeter-clash${exe} is the executable clash's"
+      renamed "sk_add_launcher\\(plain_greeter_run\\): the OUTPUT_NAME of plain_greeter became renamed_greeter after its launcher took plain_greeter")
+  while(refusals)
+    list(POP_FRONT refusals case pattern)
+    # There each configuration of an executable has a directory of its own.
+    if(case STREQUAL "executable_file" AND GENERATOR MATCHES "Multi-Config")
+      continue()
+    endif()
+    file(REMOVE_RECURSE "${WORK}/${STEP_DIR}/refused")
+    set(refused_args ${args})
+    list(FIND refused_args "${build}" at)
+    list(REMOVE_AT refused_args ${at})
+    list(INSERT refused_args ${at} "${WORK}/${STEP_DIR}/refused")
+    run("configuring the CMake consumer with the refusal ${case}" 20
+        COMMAND "${CMAKE_COMMAND}" ${refused_args} "-DSK_TEST_REFUSE=${case}"
+        STATUS rc OUTPUT out ERROR err)
+    string(REGEX REPLACE "[ \r\n]+" " " said "${err}")
+    if(rc EQUAL 0 OR NOT said MATCHES "${pattern}")
+      message(FATAL_ERROR "the refusal ${case}: status ${rc}, not the message ${pattern}:\n${out}${err}")
+    endif()
+  endwhile()
   # The launcher of the target form records the tree's directories relative
   # to itself: a copy of the tree runs on its own, the original gone.
-  set(copy "${WORK}/cmake/copied build")
+  set(copy "${WORK}/${STEP_DIR}/copied build")
   file(REMOVE_RECURSE "${copy}")
   file(COPY "${build}/" DESTINATION "${copy}")
   file(RENAME "${build}" "${build}.away")
@@ -269,8 +381,43 @@ elseif(STEP STREQUAL "cmake")
     if(EXISTS "${build}/wineprefix")
       message(FATAL_ERROR "the consumer made a wine prefix of its own, not using ${WINEPREFIX}")
     endif()
-    check_home("${WORK}/cmake/home")
+    check_home("${WORK}/${STEP_DIR}/home")
   endif()
+elseif(STEP STREQUAL "shapes")
+  # Configured only, every configuration at once.
+  set(src "${WORK}/shapes/src")
+  set(build "${WORK}/shapes/build")
+  copy_consumers("${src}")
+  file(REMOVE_RECURSE "${build}")
+  set(args -S "${src}/link-shapes" -B "${build}" -G "Ninja Multi-Config"
+      "-DCMAKE_PREFIX_PATH=${prefix}")
+  if(WINEPREFIX)
+    list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${package_dir}/mingw-w64-x86_64.cmake"
+        "-DSK_WINEPREFIX=${WINEPREFIX}")
+  endif()
+  run("configuring the link shapes" 20 COMMAND "${CMAKE_COMMAND}" ${args})
+  file(GLOB expected_files RELATIVE "${build}/expected" "${build}/expected/*.txt")
+  list(LENGTH expected_files rows)
+  if(rows LESS 20)
+    message(FATAL_ERROR "${build}/expected holds ${rows} files, not two for each row")
+  endif()
+  set(wrong "")
+  foreach(expected_file IN LISTS expected_files)
+    string(REGEX REPLACE "-([A-Za-z]+)[.]txt$" "" row "${expected_file}")
+    set(config "${CMAKE_MATCH_1}")
+    file(STRINGS "${build}/expected/${expected_file}" expected ENCODING UTF-8)
+    file(STRINGS "${build}/sk/${row}_run-${config}.args" lines ENCODING UTF-8 REGEX "^--lib-dir-of=.")
+    list(TRANSFORM lines REPLACE "^--lib-dir-of=" "")
+    list(SORT expected)
+    list(SORT lines)
+    if(NOT lines STREQUAL expected)
+      string(APPEND wrong "\n  ${row} (${config}): [${lines}], expected [${expected}]")
+    endif()
+  endforeach()
+  if(wrong)
+    message(FATAL_ERROR "the launchers' runtime libraries:${wrong}")
+  endif()
+  message(STATUS "${rows} rows and configurations of link shapes: each launcher's libraries as expected")
 elseif(STEP STREQUAL "make")
   set(src "${WORK}/make/src")
   copy_consumers("${src}")
@@ -360,5 +507,5 @@ elseif(STEP STREQUAL "example")
   endif()
   message(STATUS "example/build-${kind}.sh built and tested it; ${launcher} and the installed program run")
 else()
-  message(FATAL_ERROR "STEP is install, cpack, cmake, make or example, not '${STEP}'")
+  message(FATAL_ERROR "STEP is install, cpack, cmake, shapes, make or example, not '${STEP}'")
 endif()

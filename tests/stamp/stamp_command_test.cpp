@@ -233,6 +233,39 @@ TEST(StampCommand, RefusesBadInputWithOneLineAndStatusTwo)
     }
 }
 
+// As a linker launcher: of the link command only --sk-args=FILE is read,
+// and its lines make the launcher that the same arguments, resolved, make
+// directly; an old file at OUT does not survive a refused link.
+TEST(StampCommand, AsALinkerLauncherTakesItsArgumentsFromTheFile)
+{
+    const std::string work = scratch_dir();
+    const std::string bin = join(work, "bin");
+    fs::create_directories(fs_path(bin));
+    const std::string linked = join(bin, std::string("p") + launcher_suffix);
+    const std::string direct = join(work, std::string("direct") + launcher_suffix);
+    const std::string args = join(work, "p.args");
+    write_file(args, "--target\np.exe\n--relative-within\n" + work + "\n--lib-path-var\nPATH\n--template\n" +
+                         templ() + "\n-o\n" + linked + "\n--lib-dir-of=" + join(join(work, "lib"), "a.so") +
+                         "\n--lib-dir-of=\n--lib-dir-of=" + join(join(work, "lib"), "b.so") + "\n");
+    child_result c = stamp({"--link", "cc", "-O2", "--sk-args=" + args, "-o", "ignored"});
+    ASSERT_TRUE(c.started) << c.error;
+    ASSERT_EQ(c.status, 0) << c.err;
+    c = stamp({"--target", "p.exe", "--lib-path-var", "PATH", "--lib-path-dir", "../lib", "--template", templ(),
+               "-o", direct});
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(read_file(linked) == read_file(direct)) << "the linked launcher differs from the direct one";
+
+    write_file(args, "--target\np.exe\n--frobnicate\nx\n-o\n" + linked + "\n");
+    c = stamp({"--link", "cc", "--sk-args=" + args});
+    EXPECT_EQ(c.status, 2);
+    EXPECT_EQ(plain_err(c.err), "sk-launcher: unknown option '--frobnicate' (--help lists them)\n");
+    EXPECT_FALSE(fs::exists(fs_path(linked))) << "a refused link left the old launcher";
+
+    c = stamp({"--link", "cc", "-o", "x"});
+    EXPECT_EQ(c.status, 2);
+    EXPECT_EQ(plain_err(c.err), "sk-launcher: --link: no --sk-args=FILE in the link command\n");
+}
+
 // Copies of the real template with a few bytes changed, one row per fault
 // that once went through (stamped, crashed or read without end): each must
 // get one line, status 2 and no file.

@@ -1,0 +1,188 @@
+#!/bin/sh
+# bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE] [-s]
+#
+# What sk_add_launcher's PROGRAM form costs at the scale of a test suite.
+# A project of PROGRAMS programs (default 100), each linking one shared
+# library (a DLL in the Windows case) of its own, is configured and built
+# from nothing against this tree's installed package, without launchers and
+# with one sk_add_launcher(runK PROGRAM progK) each, then built again with
+# the template touched (every launcher stamped again, nothing else), then
+# PROGRAMS direct sk-launcher runs from a shell loop; ROUNDS rounds
+# (default 3) of the four. Shown: the median CPU (user + system, of every
+# process) and wall time of each, the configure step's alone, and what one
+# launcher adds against one direct run: from nothing (the difference of two
+# whole builds), and as its configure share plus its stamped-again share.
+#
+#   -t windows   cross-compiled with the installed mingw-w64 toolchain file
+#                from the Windows tree (default: native, the native tree)
+#   -T TREE      the build tree installed (default build/<-t>)
+#   -G           the CMake generator (default Ninja)
+#   -s           the launchers written over a linked stub, as a generator
+#                without linker launchers makes them (Visual Studio, Xcode)
+#
+# Not part of test.sh; needs the tree built (./build.sh).
+set -eu
+cd "$(dirname "$0")/.."
+root=$PWD
+
+programs=100
+rounds=3
+jobs=8
+generator=Ninja
+kind=native
+tree=
+stub_route=OFF
+while getopts n:r:j:G:t:T:s opt; do
+  case $opt in
+    n) programs=$OPTARG ;;
+    r) rounds=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    G) generator=$OPTARG ;;
+    t) kind=$OPTARG ;;
+    T) tree=$(cd "$OPTARG" && pwd) ;;
+    s) stub_route=ON ;;
+    *) echo "usage: bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE] [-s]" >&2; exit 2 ;;
+  esac
+done
+tree=${tree:-$root/build/$kind}
+[ -f "$tree/CMakeCache.txt" ] || ./build.sh
+cmake --build "$tree" >/dev/null
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 130' INT TERM
+cmake --install "$tree" --prefix "$tmp/prefix" >/dev/null
+toolchain=
+suffix=
+if [ "$kind" = windows ]; then
+  toolchain=-DCMAKE_TOOLCHAIN_FILE=$tmp/prefix/lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
+  suffix=.exe
+fi
+
+# The project: WITH_LAUNCHERS chooses.
+src=$tmp/src
+mkdir -p "$src"
+cat >"$src/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.21)
+project(scale C)
+find_package(StagekitLauncher REQUIRED)
+set_property(GLOBAL PROPERTY SK_LAUNCHER_LINK_AFTER_STUB $stub_route)
+foreach(i RANGE 1 $programs)
+  file(CONFIGURE OUTPUT lib\${i}.c CONTENT "int lib\${i}(void) { return \${i}; }\n")
+  file(CONFIGURE OUTPUT prog\${i}.c CONTENT "int lib\${i}(void);\nint main(void) { return lib\${i}() != \${i}; }\n")
+  add_library(lib\${i} SHARED \${CMAKE_CURRENT_BINARY_DIR}/lib\${i}.c)
+  add_executable(prog\${i} \${CMAKE_CURRENT_BINARY_DIR}/prog\${i}.c)
+  target_link_libraries(prog\${i} PRIVATE lib\${i})
+  if(WITH_LAUNCHERS)
+    sk_add_launcher(run\${i} PROGRAM prog\${i} OUTPUT_DIRECTORY bin)
+  endif()
+endforeach()
+EOF
+
+# cpu_wall COMMAND...: runs it, its output in $tmp/out; sets cpu and wall
+# (seconds) from GNU time.
+cpu_wall() {
+  /usr/bin/time -f '%U %S %e' -o "$tmp/time" "$@" >"$tmp/out" 2>&1 || {
+    cat "$tmp/out" >&2
+    exit 1
+  }
+  read -r user sys wall <"$tmp/time"
+  cpu=$(echo "$user + $sys" | bc)
+}
+# median of the numbers on standard input
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# build WITH: configure and build from nothing, once; cfg is the CPU of the
+# configure and generate step alone.
+build() {
+  rm -rf "$tmp/build"
+  cpu_wall cmake -S "$src" -B "$tmp/build" -G "$generator" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
+      -DWITH_LAUNCHERS="$1" $toolchain
+  cfg=$cpu cfg_wall=$wall
+  cpu_wall cmake --build "$tmp/build" -j "$jobs"
+  cpu=$(echo "$cfg + $cpu" | bc)
+  wall=$(echo "$cfg_wall + $wall" | bc)
+}
+
+: >"$tmp/without"
+: >"$tmp/cfg_without"
+: >"$tmp/cfg_with"
+: >"$tmp/with"
+: >"$tmp/with_wall"
+: >"$tmp/without_wall"
+: >"$tmp/restamp"
+: >"$tmp/direct_cpu"
+# The same number of direct runs, each writing a launcher and its script.
+template=$(ls "$tmp/prefix/lib/stagekit/"sk-launcher-template-*)
+cat >"$tmp/direct.sh" <<'EOF'
+i=0
+while [ $i -lt "$1" ]; do
+  i=$((i + 1))
+  "$2" --target "prog$i$4" --lib-path-var PATH --lib-path-dir ../lib$i \
+      --template "$3" --script "$5/run$i.sh" -o "$5/run$i$4"
+done
+EOF
+mkdir -p "$tmp/direct"
+# Each round runs every case once, so that a busy machine's drift falls on
+# all of them alike.
+i=0
+while [ $i -lt "$rounds" ]; do
+  build OFF
+  echo "$cpu" >>"$tmp/without"
+  echo "$cfg" >>"$tmp/cfg_without"
+  echo "$wall" >>"$tmp/without_wall"
+  build ON
+  echo "$cpu" >>"$tmp/with"
+  echo "$cfg" >>"$tmp/cfg_with"
+  echo "$wall" >>"$tmp/with_wall"
+  # Every launcher stamped again, and nothing else: the build's own part.
+  touch "$template"
+  cpu_wall cmake --build "$tmp/build" -j "$jobs"
+  echo "$cpu" >>"$tmp/restamp"
+  cpu_wall sh "$tmp/direct.sh" "$programs" "$tmp/prefix/bin/sk-launcher" "$template" "$suffix" "$tmp/direct"
+  echo "$cpu" >>"$tmp/direct_cpu"
+  i=$((i + 1))
+done
+# The launchers were made: each file is one.
+if [ ! -f "$tmp/build/bin/prog1$suffix" ] || [ ! -f "$tmp/build/bin/.libs/prog1$suffix" ]; then
+  echo "scale.sh: no launcher bin/prog1$suffix" >&2
+  exit 1
+fi
+
+without=$(median <"$tmp/without")
+with=$(median <"$tmp/with")
+without_wall=$(median <"$tmp/without_wall")
+with_wall=$(median <"$tmp/with_wall")
+direct=$(median <"$tmp/direct_cpu")
+restamp=$(median <"$tmp/restamp")
+route="sk-launcher --link"
+[ "$stub_route" = OFF ] || route="a stub, then sk-launcher --link"
+echo "$programs programs, $kind, $generator, -j $jobs, $route, medians of $rounds, configured and built from nothing:"
+printf '  %-28s %8s %8s\n' "" "CPU s" "wall s"
+printf '  %-28s %8s %8s\n' "without launchers" "$without" "$without_wall"
+printf '  %-28s %8s %8s\n' "with a launcher each" "$with" "$with_wall"
+printf '  %-28s %8s\n' "all stamped again" "$restamp"
+printf '  %-28s %8s\n' "$programs direct sk-launcher runs" "$direct"
+awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs" 'BEGIN {
+  per = (b - a) / n * 1000; one = d / n * 1000; again = r / n * 1000
+  printf "  one launcher adds %.1f ms of CPU from nothing, %.1f ms stamped again;\n", per, again
+  printf "  one direct run costs %.1f ms: %.1f and %.1f times that\n", one, (one > 0 ? per / one : 0), (one > 0 ? again / one : 0)
+}'
+# A launcher's share of a build from nothing is its link, which is the
+# stamp: its configure part plus the stamped-again build's share is its
+# cost, measured apart from the compiles, whose scatter on a busy machine
+# exceeds every launcher's together. Each round against its own direct runs,
+# and the median.
+printf '  %-28s %8s %8s\n' "configure alone, without" "$(median <"$tmp/cfg_without")"
+printf '  %-28s %8s\n' "configure alone, with" "$(median <"$tmp/cfg_with")"
+paste "$tmp/cfg_without" "$tmp/cfg_with" "$tmp/restamp" "$tmp/direct_cpu" | awk -v n="$programs" '{
+  per = (($2 - $1) + $3) / n * 1000; one = $4 / n * 1000
+  ratio[NR] = one > 0 ? per / one : 0
+  printf "%s %.1f/%.1f", (NR > 1 ? "," : "  each round, ms per launcher (configure + stamp)/per direct run:"), per, one
+} END {
+  for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++) if (ratio[j] < ratio[i]) { t = ratio[i]; ratio[i] = ratio[j]; ratio[j] = t }
+  m = NR % 2 ? ratio[(NR + 1) / 2] : (ratio[NR / 2] + ratio[NR / 2 + 1]) / 2
+  printf "\n  times a direct run: %.1f to %.1f, median %.1f\n", ratio[1], ratio[NR], m
+}'
