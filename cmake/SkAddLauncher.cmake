@@ -27,7 +27,7 @@ cmake_policy(VERSION 3.21)
 #     [EXE_PATH_VAR <var>] [EXE_PATH_DIRS <absolute POSIX dir>...]
 #     [LIB_PATH_VAR <var>] [LIB_PATH_DIRS <absolute POSIX dir>...]
 #     [DEPLIBS <absolute path of a library description file>...]
-#     [WINDOWS_FORM wine|msys|given]
+#     [WINDOWS_FORM wine|msys|given] [SUBSYSTEM windows|console]
 #     [OUTPUT_DIRECTORY <dir>] [OUTPUT_NAME <file name>] [ABSOLUTE_DIRS])
 # Makes the launcher in OUTPUT_DIRECTORY (default: the side's own, else
 # CMAKE_RUNTIME_OUTPUT_DIRECTORY, else the current binary directory): one
@@ -46,6 +46,10 @@ cmake_policy(VERSION 3.21)
 # file is known), then LIB_PATH_DIRS. LIB_PATH_VAR defaults to the
 # platform's library search path; on a Windows host WINDOWS_FORM to given.
 #
+# SUBSYSTEM: a GUI (windows) or console launcher on Windows; the PROGRAM
+# form follows the program's WIN32_EXECUTABLE unless it is given. A native
+# launcher has no subsystem.
+#
 # TARGET_PROGRAM: <name> is a custom target, its file <name> (OUTPUT_NAME:
 # another) with the tree's executable suffix, and every value goes to
 # sk-launcher as it is written here but the directories below.
@@ -55,10 +59,13 @@ cmake_policy(VERSION 3.21)
 # other stays absolute, and with ABSOLUTE_DIRS every one does.
 function(sk_add_launcher name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "ABSOLUTE_DIRS"
-      "PROGRAM;TARGET_PROGRAM;EXE_PATH_VAR;LIB_PATH_VAR;OUTPUT_DIRECTORY;OUTPUT_NAME;WINDOWS_FORM"
+      "PROGRAM;TARGET_PROGRAM;EXE_PATH_VAR;LIB_PATH_VAR;OUTPUT_DIRECTORY;OUTPUT_NAME;WINDOWS_FORM;SUBSYSTEM"
       "EXE_PATH_DIRS;LIB_PATH_DIRS;DEPLIBS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "sk_add_launcher(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(DEFINED arg_SUBSYSTEM AND NOT arg_SUBSYSTEM MATCHES "^(windows|console)$")
+    message(FATAL_ERROR "sk_add_launcher(${name}): SUBSYSTEM is windows or console, not '${arg_SUBSYSTEM}'")
   endif()
   if(arg_PROGRAM AND arg_TARGET_PROGRAM)
     message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM or TARGET_PROGRAM, not both")
@@ -115,6 +122,9 @@ function(sk_add_launcher name)
   set(args "")
   if(tree)
     list(APPEND args --relative-within "${tree}")
+  endif()
+  if(arg_SUBSYSTEM)
+    list(APPEND args --subsystem "${arg_SUBSYSTEM}")
   endif()
   if(DEFINED arg_EXE_PATH_VAR)
     list(APPEND args --exe-path-var "${arg_EXE_PATH_VAR}")
@@ -249,6 +259,12 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     list(APPEND lines --lib-path-dir "${dir_given}")
   endforeach()
   string(REPLACE ";" "\n" content "${lines}")
+  # A GUI program gets a GUI launcher, read when the build system is
+  # written, so that a later WIN32_EXECUTABLE counts too.
+  if(WIN32 AND NOT "--subsystem" IN_LIST args)
+    string(APPEND content
+        "$<$<BOOL:$<TARGET_PROPERTY:${program},WIN32_EXECUTABLE>>:\n--subsystem\nwindows>")
+  endif()
   file(GENERATE OUTPUT "${args_file}" CONTENT "${content}\n")
 
   # A linker launcher is Ninja's and the Makefiles' alone: other generators

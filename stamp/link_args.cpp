@@ -8,12 +8,6 @@ namespace sk_stamp {
 
 namespace {
 
-#ifdef _WIN32
-const int host_dos = 1;
-#else
-const int host_dos = 0;
-#endif
-
 // 1 when the normalised path is root or lies below it.
 bool inside(const std::string &path, const std::string &root)
 {

@@ -322,8 +322,12 @@ elseif(STEP STREQUAL "cmake")
   endif()
   check_links("a build after that" "")
   file(TOUCH_NOCREATE "${template}")
-  check_links("a build after the template changed"
-      "greeter${exe};greeter-named${exe};plain_greeter${exe}")
+  set(stamped "greeter${exe};greeter-named${exe};plain_greeter${exe}")
+  if(emulator)
+    # The GUI launchers and their SUBSYSTEM console twin.
+    list(APPEND stamped "gui_greeter${exe}" "gui_as_console${exe}")
+  endif()
+  check_links("a build after the template changed" "${stamped}")
 
   # Installed: the program, not the launcher, which is taken out with a
   # warning that says why.
@@ -464,9 +468,9 @@ elseif(STEP STREQUAL "example")
       string(JSON launcher GET "${json}" tests ${i} command ${words})
     endif()
   endforeach()
-  get_filename_component(launcher_dir "${launcher}" DIRECTORY)
-  if(NOT launcher_dir STREQUAL "${build}")
-    message(FATAL_ERROR "ctest starts the test hello as [${launcher}], not a launcher in ${build}")
+  # It stands where the program was expected, under the program's name.
+  if(NOT launcher STREQUAL "${build}/hello${suffix}")
+    message(FATAL_ERROR "ctest starts the test hello as [${launcher}], not ${build}/hello${suffix}")
   endif()
   # Each file is started with the arguments "a b" c; the status it ends with
   # is in <status>, and on success its output must greet both.

@@ -1,0 +1,15 @@
+# cmake -DOBJDUMP=<objdump> -DEXPECTED=<file>=<subsystem>;... -P subsystem.cmake
+# Each launcher's PE header must name the subsystem given for it.
+foreach(pair IN LISTS EXPECTED)
+  string(REGEX MATCH "^(.*)=([0-9]+)$" _ "${pair}")
+  set(file "${CMAKE_MATCH_1}")
+  set(want "${CMAKE_MATCH_2}")
+  execute_process(COMMAND "${OBJDUMP}" -p "${file}" RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${file} failed with status ${rc}")
+  endif()
+  if(NOT out MATCHES "\nSubsystem[ \t]+0000000${want}[ \t]")
+    string(REGEX MATCH "\nSubsystem[^\n]*" got "${out}")
+    message(FATAL_ERROR "${file}: subsystem ${want} expected, the header says:${got}")
+  endif()
+endforeach()
