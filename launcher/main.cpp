@@ -158,7 +158,7 @@ int sk_main(int argc, char **argv)
             sk_memory_exhausted();
         status = 127;
     } else {
-        sk_explain_status(program_path, (unsigned)status);
+        sk_explain_status(run_file, (unsigned)status);
     }
     free(child_argv[0]);
     free(child_argv);
