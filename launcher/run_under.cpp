@@ -30,9 +30,10 @@ char **sk_run_under(const char *option, const char *program, char **args, const 
 
     int unclosed;
     char **words = sk_os_split_command(line, &unclosed);
+    if (!words && !unclosed)
+        sk_memory_exhausted();
     if (!words)
-        fatal_exit(__LINE__, unclosed ? "unclosed quote in %s%s" : "memory exhausted", given,
-                   line);
+        fatal_exit(__LINE__, "unclosed quote in %s%s", given, line);
     if (!words[0])
         return args;
     char *found = find_tool(words[0]);

@@ -408,8 +408,8 @@ const call_site trace_call_sites[] = {
     {"(sk_update_lib_path) modifying ", 265},
     {"(main) sk_argv_zero: ", 134},
     {"(main) newargz[", 136},
-    {"(run_under) tool: ", 39},
-    {"(run_under) tool argv[", 55},
+    {"(run_under) tool: ", 40},
+    {"(run_under) tool argv[", 56},
     {"(run_under) ", 29},
 };
 
