@@ -125,6 +125,11 @@ while [ $i -lt "$1" ]; do
 done
 EOF
 mkdir -p "$tmp/direct"
+cp "$template" "$tmp/template.orig"
+cp "$template" "$tmp/template.alt"
+# Byte 10: the ELF header's padding, a field of the DOS header that Windows
+# reads no more.
+printf '\001' | dd of="$tmp/template.alt" bs=1 seek=10 conv=notrunc 2>/dev/null
 # Each round runs every case once, so that a busy machine's drift falls on
 # all of them alike.
 i=0
@@ -138,7 +143,9 @@ while [ $i -lt "$rounds" ]; do
   echo "$cfg" >>"$tmp/cfg_with"
   echo "$wall" >>"$tmp/with_wall"
   # Every launcher stamped again, and nothing else: the build's own part.
-  touch "$template"
+  # A template whose bytes changed (one unused header byte, in turn),
+  # since a launcher whose bytes would stay the same is left as it is.
+  if [ $((i % 2)) -eq 0 ]; then cp "$tmp/template.alt" "$template"; else cp "$tmp/template.orig" "$template"; fi
   cpu_wall cmake --build "$tmp/build" -j "$jobs"
   echo "$cpu" >>"$tmp/restamp"
   cpu_wall sh "$tmp/direct.sh" "$programs" "$tmp/prefix/bin/sk-launcher" "$template" "$suffix" "$tmp/direct"

@@ -206,18 +206,6 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} has the launcher "
         "${other} already; a program has one launcher")
   endif()
-  # The link's language: no compiler runs, but CMake writes the link rule
-  # of a language the project has.
-  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-  if("C" IN_LIST languages)
-    set(lang C)
-  elseif("CXX" IN_LIST languages)
-    set(lang CXX)
-  else()
-    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM needs the language C or CXX "
-        "enabled, whose link rule the launcher's target takes")
-  endif()
-
   # The launcher's file name: the program's own, read now, as
   # SK_LAUNCHER_FILE is; _sk_add_launcher_check refuses a later change.
   get_target_property(program_name "${program}" OUTPUT_NAME)
@@ -267,24 +255,57 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
   endif()
   file(GENERATE OUTPUT "${args_file}" CONTENT "${content}\n")
 
-  # A linker launcher is Ninja's and the Makefiles' alone: other generators
-  # link a stub, and sk-launcher --link writes the launcher over it right
-  # after. The global property SK_LAUNCHER_LINK_AFTER_STUB chooses that
-  # route with any generator, for the package suite and bench/scale.sh.
+  # How the launcher is made, by the generator:
+  # - Ninja on a POSIX host: each launcher's link is "test -f <TARGET> ||
+  #   sk-launcher --link", a link rule of a language of our own, and one
+  #   sk-launcher --link-each run per directory, ordered before those links,
+  #   makes all its launchers: a shell and a process for each launcher would
+  #   cost some times what stamping it does. The link only makes a launcher
+  #   that went missing.
+  # - the Makefiles (and Ninja on a Windows host, which runs no shell):
+  #   sk-launcher --link as the linker launcher of a C or C++ link rule;
+  # - other generators link a stub, and sk-launcher --link writes the
+  #   launcher over it right after. The global property
+  #   SK_LAUNCHER_LINK_AFTER_STUB chooses that route with any generator,
+  #   for the package suite and bench/scale.sh.
   set(stamp "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
+  get_target_property(stamp_file StagekitLauncher::sk-launcher SK_EXECUTABLE)
+  if(NOT stamp_file)
+    get_target_property(stamp_file StagekitLauncher::sk-launcher IMPORTED_LOCATION)
+  endif()
   get_property(after_stub GLOBAL PROPERTY SK_LAUNCHER_LINK_AFTER_STUB)
   if(after_stub OR NOT CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
+    set(route stub)
+  elseif(CMAKE_GENERATOR MATCHES "^Ninja" AND CMAKE_HOST_UNIX)
+    set(route each)
+  else()
+    set(route link)
+  endif()
+  if(route STREQUAL "each")
+    set(lang SK_LAUNCHER)
+    set(link_depends "${args_file}")
+  else()
+    # No compiler runs, but CMake writes the link rule of a language the
+    # project has.
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if("C" IN_LIST languages)
+      set(lang C)
+    elseif("CXX" IN_LIST languages)
+      set(lang CXX)
+    else()
+      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM needs the language C or CXX "
+          "enabled, whose link rule the launcher's target takes")
+    endif()
+    set(link_depends "${args_file};${stamp};${template}")
+  endif()
+  set(link_launcher "")
+  set(source "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  if(route STREQUAL "stub")
     file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c" CONTENT
         "/* The program that sk-launcher writes a launcher over. */\nint main(void) { return 0; }\n")
     set(source "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c")
     set_source_files_properties("${source}" PROPERTIES LANGUAGE ${lang})
-    set(link_launcher "")
-  else()
-    get_target_property(stamp_file StagekitLauncher::sk-launcher SK_EXECUTABLE)
-    if(NOT stamp_file)
-      get_target_property(stamp_file StagekitLauncher::sk-launcher IMPORTED_LOCATION)
-    endif()
-    set(source "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  elseif(route STREQUAL "link")
     set(link_launcher "${stamp_file};--link")
   endif()
   # The source, when no stub: a file of no language (this one), since an
@@ -294,21 +315,36 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
       OUTPUT_NAME "${output_name}"
       RUNTIME_OUTPUT_DIRECTORY "$<1:${dir_genex}>"
       LINKER_LANGUAGE ${lang}
-      ${lang}_LINKER_LAUNCHER "${link_launcher}"
-      LINK_DEPENDS "${args_file};${stamp};${template}"
+      LINK_DEPENDS "${link_depends}"
       ADDITIONAL_CLEAN_FILES "${script_file}"
       SK_PROGRAM "${program}"
       SK_LAUNCHER_FILE "${launcher}"
       SK_SCRIPT_FILE "${script_file}")
-  add_dependencies(${name} ${program} ${tool_depends})
   if(link_launcher)
-    target_link_options(${name} PRIVATE "--sk-args=${args_file}")
-  else()
+    set_target_properties(${name} PROPERTIES ${lang}_LINKER_LAUNCHER "${link_launcher}")
+  endif()
+  add_dependencies(${name} ${program} ${tool_depends})
+  if(route STREQUAL "stub")
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND "${stamp}" --link "--sk-args=${args_file}"
         BYPRODUCTS "${script_file}"
         COMMENT "Stamping the launcher ${name}"
         VERBATIM)
+  else()
+    target_link_options(${name} PRIVATE "--sk-args=${args_file}")
+  endif()
+  if(route STREQUAL "each")
+    # The directory's one run, which _sk_add_launcher_directory_end declares.
+    get_property(each_target DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET)
+    if(NOT each_target)
+      file(RELATIVE_PATH each_target "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+      string(MAKE_C_IDENTIFIER "sk_launchers_${each_target}" each_target)
+      string(REGEX REPLACE "_$" "" each_target "${each_target}")
+      set_property(DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET "${each_target}")
+      set_property(DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TOOL "${stamp_file}")
+    endif()
+    add_dependencies(${name} ${each_target})
+    set_property(DIRECTORY APPEND PROPERTY SK_LAUNCHERS_ARGS_FILES "${args_file}")
   endif()
 
   # A DLL platform's CMake knows the program's DLLs. Elsewhere the program's
@@ -325,11 +361,11 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     set_property(GLOBAL PROPERTY SK_ADD_LAUNCHER_QUEUED ON)
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _sk_add_launcher_end)
   endif()
-  # A launcher belongs to the build tree: after this directory's install
-  # rules, one that installed it takes it out again, and says why.
+  # At the end of this directory: its launchers' one stamping run, and the
+  # check of its install rules.
   get_property(here DIRECTORY PROPERTY SK_LAUNCHERS)
   if(NOT here)
-    cmake_language(DEFER CALL _sk_add_launcher_install_check)
+    cmake_language(DEFER CALL _sk_add_launcher_directory_end)
   endif()
   set_property(DIRECTORY APPEND PROPERTY SK_LAUNCHERS "${name}")
 endfunction()
@@ -344,10 +380,40 @@ function(_sk_claim_file name file)
   set_property(GLOBAL APPEND PROPERTY SK_LAUNCHER_FILES "${file}")
 endfunction()
 
-# At the end of a directory with launchers: an install(CODE) that finds its
-# launchers among the files installed so far, removes them and warns.
-# install(TARGETS) offers no refusal of its own.
-function(_sk_add_launcher_install_check)
+# At the end of a directory with launchers, in its scope.
+# - The one sk-launcher --link-each run that makes the launchers of the
+#   language SK_LAUNCHER, on the list of their arguments files, and that
+#   language's link rule, which CMake reads from the directory's variables.
+# - A launcher belongs to the build tree: an install(CODE), after this
+#   directory's install rules, that finds its launchers among the files
+#   installed so far, removes them and warns. install(TARGETS) offers no
+#   refusal of its own.
+function(_sk_add_launcher_directory_end)
+  get_property(args_files DIRECTORY PROPERTY SK_LAUNCHERS_ARGS_FILES)
+  if(args_files)
+    get_property(each_target DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET)
+    get_property(tool DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TOOL)
+    get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
+    get_target_property(tool_depends StagekitLauncher::sk-launcher SK_TOOL_DEPENDS)
+    if(NOT tool_depends)
+      set(tool_depends "")
+    endif()
+    set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.list")
+    set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.done")
+    string(REPLACE ";" "\n" lines "${args_files}")
+    file(GENERATE OUTPUT "${list}" CONTENT "${lines}\n")
+    file(RELATIVE_PATH where "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    add_custom_command(OUTPUT "${done}"
+        COMMAND "${tool}" --link-each "${list}" "${done}"
+        DEPENDS "${list}" ${args_files} "${tool}" "${template}" ${tool_depends}
+        COMMENT "Stamping the launchers in ./${where}"
+        VERBATIM)
+    add_custom_target(${each_target} DEPENDS "${done}")
+    string(REPLACE "'" "'\\''" quoted "${tool}")
+    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "test -f <TARGET> || '${quoted}' --link <LINK_FLAGS>"
+        PARENT_SCOPE)
+  endif()
+
   get_property(launchers DIRECTORY PROPERTY SK_LAUNCHERS)
   set(pairs "")
   foreach(name IN LISTS launchers)

@@ -28,6 +28,7 @@ const char usage[] =
     "                   [--script FILE] [--relative-within TREE]\n"
     "                   [--lib-dir-of FILE]... -o OUT\n"
     "       sk-launcher --link LINK-COMMAND... --sk-args=FILE...\n"
+    "       sk-launcher --link-each LIST DONE\n"
     "\n"
     "Writes OUT, the launcher of the program .libs/PROG.exe beside it: a copy of\n"
     "the launcher template with the program's record put into it.\n"
@@ -65,6 +66,10 @@ const char usage[] =
     "  --link                 as a linker launcher: of the link command that\n"
     "                         follows, only --sk-args=FILE is read, a file of\n"
     "                         the arguments, one a line; OUT is removed first\n"
+    "  --link-each LIST DONE  every launcher of the arguments files that LIST\n"
+    "                         names, one a line, in one run; a launcher newer\n"
+    "                         than its file whose bytes would stay the same is\n"
+    "                         left as it is; DONE is written when all are made\n"
     "  --help, --version\n"
     "\n"
     "Directories are POSIX directories (Windows ones with --windows-form given),\n"
@@ -73,16 +78,23 @@ const char usage[] =
     "is a regular file of at most 16 MiB, the launcher's data at most 1 MiB. Bad\n"
     "input: one line on standard error, status 2, no file written.\n";
 
+// A line a launcher: a thousand launchers in one directory fit easily.
+const size_t max_list_size = 16u << 20;
+
 #ifdef _WIN32
 const char host_platform[] = "windows";
 #else
 const char host_platform[] = "native";
 #endif
 
+// The arguments file being stamped from by --link-each, which a refusal
+// names.
+const std::string *stamping_from;
+
 // One line, whatever the values in it hold: a line feed shows as "\n".
 int refuse(const std::string &why)
 {
-    std::string line;
+    std::string line = stamping_from ? *stamping_from + ": " : "";
     for (char c : why) {
         if (c == '\n')
             line += "\\n";
@@ -205,18 +217,17 @@ void warn_relative_dirs(const char *option, const std::vector<std::string> &dirs
                 option, dir.c_str(), launcher_dir.c_str(), meant.c_str());
     }
 }
-} // namespace
-
-int sk_launcher_main(int argc, char **argv)
+// 1 when the file at path holds data and nothing else.
+bool holds(const std::string &path, const std::string &data)
 {
-    std::vector<std::string> held;
-    std::vector<char *> resolved;
-    std::string failure;
-    if (!command_args(argc, argv, held, resolved, failure))
-        return refuse(failure);
-    argc = (int)resolved.size() - 1;
-    argv = resolved.data();
+    std::string now, why;
+    return sk_host::read_file(path, data.size(), now, why) && now == data;
+}
 
+// One launcher from its options (argv, resolved). args_file: the file they
+// came from, when a launcher that is up to date with it is to be kept.
+int stamp(int argc, char **argv, const std::string *args_file)
+{
     std::string target, exe_var, lib_var, platform, form_name, template_file, output,
         script_file, deplib_base, subsystem;
     std::vector<std::string> exe_dirs, lib_dirs, deplibs;
@@ -398,6 +409,10 @@ int sk_launcher_main(int argc, char **argv)
 
     if (int status = refuse_output(output, target))
         return status;
+    // Left as it is, it does not look rebuilt to what depends on it.
+    if (args_file && sk_host::not_older(output, *args_file) && holds(output, image) &&
+        (script_file.empty() || holds(script_file, script)))
+        return 0;
     if (!script_file.empty() && !sk_host::replace_file(script_file, script, why))
         return refuse("cannot write '" + script_file + "': " + why);
     if (!sk_host::replace_file(output, image, why)) {
@@ -408,4 +423,54 @@ int sk_launcher_main(int argc, char **argv)
     warn_relative_dirs("--exe-path-dir", exe_dirs, output);
     warn_relative_dirs("--lib-path-dir", lib_dirs, output);
     return 0;
+}
+
+// --link-each LIST DONE: the launchers of a directory in one run, where a
+// build tool's command for each would cost a shell and a process apiece.
+// DONE goes first and comes back last, so that a run that failed part of
+// the way is run again.
+int link_each(int argc, char **argv)
+{
+    if (argc != 4)
+        return refuse("--link-each takes the list of arguments files and the file to write when all are made");
+    const std::string done = argv[3];
+    std::string list, why;
+    sk_host::remove_file(done);
+    if (!sk_host::read_file(argv[2], max_list_size, list, why))
+        return refuse("cannot read the list '" + std::string(argv[2]) + "': " + why);
+    const std::string cwd = sk_host::cwd();
+    for (const std::string &file : arg_lines(list)) {
+        if (file.empty())
+            continue;
+        std::vector<std::string> given, held;
+        std::string output;
+        if (!read_args_file(file, given, why))
+            return refuse(why);
+        stamping_from = &file;
+        if (!resolve_args(given, cwd, held, output, why))
+            return refuse(why);
+        std::vector<char *> args(1, argv[0]);
+        for (std::string &arg : held)
+            args.push_back(&arg[0]);
+        args.push_back(nullptr);
+        if (int status = stamp((int)args.size() - 1, args.data(), &file))
+            return status;
+        stamping_from = nullptr;
+    }
+    if (!sk_host::replace_file(done, "", why))
+        return refuse("cannot write '" + done + "': " + why);
+    return 0;
+}
+} // namespace
+
+int sk_launcher_main(int argc, char **argv)
+{
+    if (argc > 1 && strcmp(argv[1], "--link-each") == 0)
+        return link_each(argc, argv);
+    std::vector<std::string> held;
+    std::vector<char *> resolved;
+    std::string failure;
+    if (!command_args(argc, argv, held, resolved, failure))
+        return refuse(failure);
+    return stamp((int)resolved.size() - 1, resolved.data(), nullptr);
 }
