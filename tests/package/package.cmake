@@ -221,6 +221,11 @@ elseif(STEP STREQUAL "cmake")
   if(WINEPREFIX)
     empty_home("${WORK}/${STEP_DIR}/home")
   endif()
+  # A prefix of its own, whose template this step changes while the other
+  # generators' steps run.
+  file(REMOVE_RECURSE "${WORK}/${STEP_DIR}/prefix")
+  file(COPY "${prefix}/" DESTINATION "${WORK}/${STEP_DIR}/prefix")
+  set(prefix "${WORK}/${STEP_DIR}/prefix")
   if(WINEPREFIX)
     set(template "${prefix}/lib/stagekit/sk-launcher-template-windows.exe")
   else()
@@ -296,38 +301,61 @@ elseif(STEP STREQUAL "cmake")
   endif()
 
   # A second build does nothing; a changed input stamps again the launchers
-  # it is an input of, and nothing else is linked.
-  function(check_links what expected)
-    run("${what}" 20 COMMAND "${CMAKE_COMMAND}" --build "${build}" STATUS rc OUTPUT out ERROR err)
-    string(REGEX MATCHALL "Linking C executable [^\r\n]*" links "${out}")
-    set(names "")
-    foreach(link IN LISTS links)
-      get_filename_component(name "${link}" NAME)
-      list(APPEND names "${name}")
+  # it is an input of, and nothing else: no program is linked again, and
+  # every other launcher keeps its bytes.
+  set(launchers "bin/greeter${exe}" "bin/greeter-named${exe}" "bin/plain_greeter${exe}")
+  if(emulator)
+    # The GUI launchers and their SUBSYSTEM console twin.
+    list(APPEND launchers "gui/gui_greeter${exe}" "gui/gui_as_console${exe}")
+  endif()
+  function(check_stamps what expected)
+    foreach(file IN LISTS launchers)
+      file(SHA256 "${build}/${file}" "before_${file}")
     endforeach()
-    list(SORT names)
+    run("${what}" 20 COMMAND "${CMAKE_COMMAND}" --build "${build}" STATUS rc OUTPUT out ERROR err)
+    set(changed "")
+    foreach(file IN LISTS launchers)
+      file(SHA256 "${build}/${file}" after)
+      if(NOT after STREQUAL before_${file})
+        list(APPEND changed "${file}")
+      endif()
+    endforeach()
+    list(SORT changed)
     list(SORT expected)
-    if(NOT rc EQUAL 0 OR NOT names STREQUAL expected)
-      message(FATAL_ERROR "${what}: status ${rc}, linked [${names}], not [${expected}]:\n${out}${err}")
+    set(wrong "")
+    if(out MATCHES "Linking [^\r\n]*\\.libs/")
+      set(wrong "a program was linked again")
+    elseif(NOT expected AND out MATCHES "Linking|Stamping")
+      set(wrong "it did something")
+    elseif(NOT changed STREQUAL expected)
+      set(wrong "[${changed}] changed, not [${expected}]")
+    endif()
+    if(NOT rc EQUAL 0 OR wrong)
+      message(FATAL_ERROR "${what}: status ${rc}: ${wrong}:\n${out}${err}")
     endif()
   endfunction()
-  check_links("a second build" "")
+  check_stamps("a second build" "")
   run("configuring the CMake consumer with one more directory" 20
       COMMAND "${CMAKE_COMMAND}" "-DSK_TEST_EXTRA_DIR=/opt/sk-extra" "${build}")
-  check_links("a build after one launcher's input changed" "plain_greeter${exe}")
+  check_stamps("a build after one launcher's input changed" "bin/plain_greeter${exe}")
   run("the launcher's script" 5 COMMAND ${emulator} "${build}/bin/plain_greeter${exe}" --sk-dump-script
       STATUS rc OUTPUT out ERROR err)
   if(NOT out MATCHES "/opt/sk-extra")
     message(FATAL_ERROR "bin/plain_greeter${exe} was not stamped again: its script is\n${out}${err}")
   endif()
-  check_links("a build after that" "")
-  file(TOUCH_NOCREATE "${template}")
-  set(stamped "greeter${exe};greeter-named${exe};plain_greeter${exe}")
-  if(emulator)
-    # The GUI launchers and their SUBSYSTEM console twin.
-    list(APPEND stamped "gui_greeter${exe}" "gui_as_console${exe}")
+  check_stamps("a build after that" "")
+  # A launcher whose bytes would stay as they are is left as it is: the
+  # template's bytes change (one unused byte of its header).
+  run("changing a byte of the template" 5
+      COMMAND sh -c "printf '\\001' | dd of=\"$1\" bs=1 seek=10 conv=notrunc 2>/dev/null" sh "${template}")
+  check_stamps("a build after the template changed" "${launchers}")
+  # One that went missing is made again, and only it.
+  file(REMOVE "${build}/bin/greeter-named${exe}")
+  run("a build after a launcher was removed" 20 COMMAND "${CMAKE_COMMAND}" --build "${build}")
+  if(NOT EXISTS "${build}/bin/greeter-named${exe}")
+    message(FATAL_ERROR "bin/greeter-named${exe} was removed and not made again")
   endif()
-  check_links("a build after the template changed" "${stamped}")
+  check_stamps("a build after that" "")
 
   # Installed: the program, not the launcher, which is taken out with a
   # warning that says why.
