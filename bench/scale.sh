@@ -95,14 +95,32 @@ median() {
 }
 
 # build WITH: configure and build from nothing, once; cfg is the CPU of the
-# configure and generate step alone.
+# configure and generate step alone. With launchers the programs are built
+# first and the rest after, timed apart: own is the CPU of the build of the
+# launchers alone, less that of a build with nothing to do, since the
+# compiles of two builds from nothing differ by more than all the launchers
+# cost.
+progs=$(i=1; while [ $i -le "$programs" ]; do printf ' prog%d' $i; i=$((i + 1)); done)
 build() {
   rm -rf "$tmp/build"
+  # shellcheck disable=SC2086
   cpu_wall cmake -S "$src" -B "$tmp/build" -G "$generator" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
       -DWITH_LAUNCHERS="$1" $toolchain
   cfg=$cpu cfg_wall=$wall
-  cpu_wall cmake --build "$tmp/build" -j "$jobs"
-  cpu=$(echo "$cfg + $cpu" | bc)
+  if [ "$1" = ON ]; then
+    # shellcheck disable=SC2086
+    cpu_wall cmake --build "$tmp/build" -j "$jobs" --target $progs
+    first=$cpu first_wall=$wall
+    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    rest=$cpu rest_wall=$wall
+    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    own=$(echo "$rest - $cpu" | bc)
+    cpu=$(echo "$cfg + $first + $rest" | bc)
+    wall=$(echo "$first_wall + $rest_wall" | bc)
+  else
+    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    cpu=$(echo "$cfg + $cpu" | bc)
+  fi
   wall=$(echo "$cfg_wall + $wall" | bc)
 }
 
@@ -114,6 +132,7 @@ build() {
 : >"$tmp/without_wall"
 : >"$tmp/restamp"
 : >"$tmp/direct_cpu"
+: >"$tmp/own"
 # The same number of direct runs, each writing a launcher and its script.
 template=$(ls "$tmp/prefix/lib/stagekit/"sk-launcher-template-*)
 cat >"$tmp/direct.sh" <<'EOF'
@@ -142,6 +161,7 @@ while [ $i -lt "$rounds" ]; do
   echo "$cpu" >>"$tmp/with"
   echo "$cfg" >>"$tmp/cfg_with"
   echo "$wall" >>"$tmp/with_wall"
+  echo "$own" >>"$tmp/own"
   # Every launcher stamped again, and nothing else: the build's own part.
   # A template whose bytes changed (one unused header byte, in turn),
   # since a launcher whose bytes would stay the same is left as it is.
@@ -164,32 +184,35 @@ without_wall=$(median <"$tmp/without_wall")
 with_wall=$(median <"$tmp/with_wall")
 direct=$(median <"$tmp/direct_cpu")
 restamp=$(median <"$tmp/restamp")
-route="sk-launcher --link"
+route="one sk-launcher --link-each a directory"
+case $generator in Ninja*) ;; *) route="sk-launcher --link each" ;; esac
 [ "$stub_route" = OFF ] || route="a stub, then sk-launcher --link"
 echo "$programs programs, $kind, $generator, -j $jobs, $route, medians of $rounds, configured and built from nothing:"
-printf '  %-28s %8s %8s\n' "" "CPU s" "wall s"
-printf '  %-28s %8s %8s\n' "without launchers" "$without" "$without_wall"
-printf '  %-28s %8s %8s\n' "with a launcher each" "$with" "$with_wall"
-printf '  %-28s %8s\n' "all stamped again" "$restamp"
-printf '  %-28s %8s\n' "$programs direct sk-launcher runs" "$direct"
+printf '  %-30s %8s %8s\n' "" "CPU s" "wall s"
+printf '  %-30s %8s %8s\n' "without launchers" "$without" "$without_wall"
+printf '  %-30s %8s %8s\n' "with a launcher each" "$with" "$with_wall"
+printf '  %-30s %8s\n' "configure alone, without" "$(median <"$tmp/cfg_without")"
+printf '  %-30s %8s\n' "configure alone, with" "$(median <"$tmp/cfg_with")"
+printf '  %-30s %8s\n' "the launchers' build alone" "$(median <"$tmp/own")"
+printf '  %-30s %8s\n' "all stamped again" "$restamp"
+printf '  %-30s %8s\n' "$programs direct sk-launcher runs" "$direct"
 awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs" 'BEGIN {
   per = (b - a) / n * 1000; one = d / n * 1000; again = r / n * 1000
-  printf "  one launcher adds %.1f ms of CPU from nothing, %.1f ms stamped again;\n", per, again
-  printf "  one direct run costs %.1f ms: %.1f and %.1f times that\n", one, (one > 0 ? per / one : 0), (one > 0 ? again / one : 0)
+  printf "  one direct run costs %.1f ms; one launcher adds, in CPU,\n", one
+  printf "    from nothing, the difference of the two builds:   %5.1f ms, %4.1f times a direct run\n", per, (one > 0 ? per / one : 0)
+  printf "    stamped again:                                    %5.1f ms, %4.1f times\n", again, (one > 0 ? again / one : 0)
 }'
-# A launcher's share of a build from nothing is its link, which is the
-# stamp: its configure part plus the stamped-again build's share is its
-# cost, measured apart from the compiles, whose scatter on a busy machine
-# exceeds every launcher's together. Each round against its own direct runs,
-# and the median.
-printf '  %-28s %8s %8s\n' "configure alone, without" "$(median <"$tmp/cfg_without")"
-printf '  %-28s %8s\n' "configure alone, with" "$(median <"$tmp/cfg_with")"
-paste "$tmp/cfg_without" "$tmp/cfg_with" "$tmp/restamp" "$tmp/direct_cpu" | awk -v n="$programs" '{
+# A launcher's part of a build from nothing, apart from the compiles: its
+# share of the configure step and of the build of the launchers alone (the
+# programs built first), each round against that round's direct runs.
+paste "$tmp/cfg_without" "$tmp/cfg_with" "$tmp/own" "$tmp/direct_cpu" | awk -v n="$programs" '{
   per = (($2 - $1) + $3) / n * 1000; one = $4 / n * 1000
   ratio[NR] = one > 0 ? per / one : 0
-  printf "%s %.1f/%.1f", (NR > 1 ? "," : "  each round, ms per launcher (configure + stamp)/per direct run:"), per, one
+  list = list sprintf("%s%.1f/%.1f", (NR > 1 ? ", " : ""), per, one)
 } END {
   for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++) if (ratio[j] < ratio[i]) { t = ratio[i]; ratio[i] = ratio[j]; ratio[j] = t }
   m = NR % 2 ? ratio[(NR + 1) / 2] : (ratio[NR / 2] + ratio[NR / 2 + 1]) / 2
-  printf "\n  times a direct run: %.1f to %.1f, median %.1f\n", ratio[1], ratio[NR], m
+  printf "    from nothing, by its parts (its configure share and its share of\n"
+  printf "    the build of the launchers alone), each round, ms/ms of a direct run:\n      %s\n", list
+  printf "      times a direct run: %.1f to %.1f, median %.1f\n", ratio[1], ratio[NR], m
 }'
