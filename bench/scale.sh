@@ -94,12 +94,12 @@ median() {
   sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# build WITH: configure and build from nothing, once; cfg is the CPU of the
-# configure and generate step alone. With launchers the programs are built
-# first and the rest after, timed apart: own is the CPU of the build of the
-# launchers alone, less that of a build with nothing to do, since the
-# compiles of two builds from nothing differ by more than all the launchers
-# cost.
+# build WITH [parts]: configure and build from nothing, once; cfg is the
+# CPU of the configure and generate step alone. With parts the programs are
+# built first and the rest after, timed apart: own is the CPU of the build
+# of the launchers alone, less that of a build with nothing to do, since
+# the compiles of two builds from nothing differ by more than all the
+# launchers cost.
 progs=$(i=1; while [ $i -le "$programs" ]; do printf ' prog%d' $i; i=$((i + 1)); done)
 build() {
   rm -rf "$tmp/build"
@@ -107,20 +107,17 @@ build() {
   cpu_wall cmake -S "$src" -B "$tmp/build" -G "$generator" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
       -DWITH_LAUNCHERS="$1" $toolchain
   cfg=$cpu cfg_wall=$wall
-  if [ "$1" = ON ]; then
+  if [ "${2-}" = parts ]; then
     # shellcheck disable=SC2086
     cpu_wall cmake --build "$tmp/build" -j "$jobs" --target $progs
-    first=$cpu first_wall=$wall
     cpu_wall cmake --build "$tmp/build" -j "$jobs"
-    rest=$cpu rest_wall=$wall
+    rest=$cpu
     cpu_wall cmake --build "$tmp/build" -j "$jobs"
     own=$(echo "$rest - $cpu" | bc)
-    cpu=$(echo "$cfg + $first + $rest" | bc)
-    wall=$(echo "$first_wall + $rest_wall" | bc)
-  else
-    cpu_wall cmake --build "$tmp/build" -j "$jobs"
-    cpu=$(echo "$cfg + $cpu" | bc)
+    return
   fi
+  cpu_wall cmake --build "$tmp/build" -j "$jobs"
+  cpu=$(echo "$cfg + $cpu" | bc)
   wall=$(echo "$cfg_wall + $wall" | bc)
 }
 
@@ -157,11 +154,13 @@ while [ $i -lt "$rounds" ]; do
   echo "$cpu" >>"$tmp/without"
   echo "$cfg" >>"$tmp/cfg_without"
   echo "$wall" >>"$tmp/without_wall"
+  build ON parts
+  echo "$own" >>"$tmp/own"
+  echo "$cfg" >>"$tmp/cfg_with"
   build ON
   echo "$cpu" >>"$tmp/with"
   echo "$cfg" >>"$tmp/cfg_with"
   echo "$wall" >>"$tmp/with_wall"
-  echo "$own" >>"$tmp/own"
   # Every launcher stamped again, and nothing else: the build's own part.
   # A template whose bytes changed (one unused header byte, in turn),
   # since a launcher whose bytes would stay the same is left as it is.
@@ -205,7 +204,9 @@ awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs"
 # A launcher's part of a build from nothing, apart from the compiles: its
 # share of the configure step and of the build of the launchers alone (the
 # programs built first), each round against that round's direct runs.
-paste "$tmp/cfg_without" "$tmp/cfg_with" "$tmp/own" "$tmp/direct_cpu" | awk -v n="$programs" '{
+# Two configure steps with launchers a round, one without.
+awk 'NR % 2 { a = $1; next } { print (a + $1) / 2 }' "$tmp/cfg_with" >"$tmp/cfg_with_mean"
+paste "$tmp/cfg_without" "$tmp/cfg_with_mean" "$tmp/own" "$tmp/direct_cpu" | awk -v n="$programs" '{
   per = (($2 - $1) + $3) / n * 1000; one = $4 / n * 1000
   ratio[NR] = one > 0 ? per / one : 0
   list = list sprintf("%s%.1f/%.1f", (NR > 1 ? ", " : ""), per, one)
