@@ -5,13 +5,17 @@
 # A project of PROGRAMS programs (default 100), each linking one shared
 # library (a DLL in the Windows case) of its own, is configured and built
 # from nothing against this tree's installed package, without launchers and
-# with one sk_add_launcher(runK PROGRAM progK) each, then built again with
-# the template touched (every launcher stamped again, nothing else), then
-# PROGRAMS direct sk-launcher runs from a shell loop; ROUNDS rounds
-# (default 3) of the four. Shown: the median CPU (user + system, of every
-# process) and wall time of each, the configure step's alone, and what one
-# launcher adds against one direct run: from nothing (the difference of two
-# whole builds), and as its configure share plus its stamped-again share.
+# with one sk_add_launcher(runK PROGRAM progK) each; once more with
+# launchers, the programs built first and the launchers after, apart; then
+# built again with a byte of the template changed (every launcher stamped
+# again, nothing else); then PROGRAMS direct sk-launcher runs from a shell
+# loop: ROUNDS rounds (default 3) of the five. Shown: the median CPU (user
+# + system, of every process) and wall time of each, the configure step's
+# alone, and what one launcher adds against one direct run: from nothing
+# (the difference of two whole builds, which the scatter of their compiles
+# blurs), from nothing by its parts (its share of the configure step and of
+# the build of the launchers alone, less a build with nothing to do), and
+# stamped again.
 #
 #   -t windows   cross-compiled with the installed mingw-w64 toolchain file
 #                from the Windows tree (default: native, the native tree)
