@@ -236,31 +236,12 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     set_target_properties(${program} PROPERTIES SUFFIX ".exe")
   endif()
 
-  # The run's arguments, one a line (stamp/link_args.h): the options, a
-  # --lib-dir-of line for each runtime library (SK_RUNTIME_LIBRARIES,
-  # below), then the lib-path directories given.
-  set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}-$<CONFIG>.args")
-  set(lines --target "$<TARGET_FILE_NAME:${program}>" ${args}
-      --template "${template}" --script "${script_file}" -o "${launcher}"
-      "--lib-dir-of=$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},SK_RUNTIME_LIBRARIES>>,\n--lib-dir-of=>")
-  foreach(dir_given IN LISTS lib_dirs)
-    list(APPEND lines --lib-path-dir "${dir_given}")
-  endforeach()
-  string(REPLACE ";" "\n" content "${lines}")
-  # A GUI program gets a GUI launcher, read when the build system is
-  # written, so that a later WIN32_EXECUTABLE counts too.
-  if(WIN32 AND NOT "--subsystem" IN_LIST args)
-    string(APPEND content
-        "$<$<BOOL:$<TARGET_PROPERTY:${program},WIN32_EXECUTABLE>>:\n--subsystem\nwindows>")
-  endif()
-  file(GENERATE OUTPUT "${args_file}" CONTENT "${content}\n")
-
   # How the launcher is made, by the generator:
-  # - Ninja on a POSIX host: each launcher's link is "test -f <TARGET> ||
-  #   sk-launcher --link", a link rule of a language of our own, and one
-  #   sk-launcher --link-each run per directory, ordered before those links,
-  #   makes all its launchers: a shell and a process for each launcher would
-  #   cost some times what stamping it does. The link only makes a launcher
+  # - Ninja on a POSIX host: one sk-launcher --link-each run per directory,
+  #   ordered before the launchers' links, makes all its launchers, since a
+  #   shell and a process for each launcher would cost some times what
+  #   stamping it does. Each launcher's link, a link rule of a language of
+  #   our own ("test -f <TARGET> || sk-launcher --link"), only makes one
   #   that went missing.
   # - the Makefiles (and Ninja on a Windows host, which runs no shell):
   #   sk-launcher --link as the linker launcher of a C or C++ link rule;
@@ -281,10 +262,39 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
   else()
     set(route link)
   endif()
+
+  # The run's arguments, one a line (stamp/link_args.h): the options, a
+  # --lib-dir-of line for each runtime library (SK_RUNTIME_LIBRARIES,
+  # below), then the lib-path directories given. A file of their own,
+  # generated with the build system (written only when its text changes),
+  # or, on the route of one run per directory, a block of the directory's
+  # list, each line after a "=".
   if(route STREQUAL "each")
-    set(lang SK_LAUNCHER)
-    set(link_depends "${args_file}")
+    set(line "=")
   else()
+    set(line "")
+  endif()
+  set(lines --target "$<TARGET_FILE_NAME:${program}>" ${args}
+      --template "${template}" --script "${script_file}" -o "${launcher}"
+      "--lib-dir-of=$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},SK_RUNTIME_LIBRARIES>>,\n${line}--lib-dir-of=>")
+  foreach(dir_given IN LISTS lib_dirs)
+    list(APPEND lines --lib-path-dir "${dir_given}")
+  endforeach()
+  string(REPLACE ";" "\n${line}" content "${line}${lines}")
+  # A GUI program gets a GUI launcher, read when the build system is
+  # written, so that a later WIN32_EXECUTABLE counts too.
+  if(WIN32 AND NOT "--subsystem" IN_LIST args)
+    string(APPEND content
+        "$<$<BOOL:$<TARGET_PROPERTY:${program},WIN32_EXECUTABLE>>:\n${line}--subsystem\n${line}windows>")
+  endif()
+  if(route STREQUAL "each")
+    set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.list")
+    set_property(DIRECTORY APPEND_STRING PROPERTY SK_LAUNCHERS_LIST "${content}\n\n")
+    set(lang SK_LAUNCHER)
+    set(link_depends "")
+  else()
+    set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}-$<CONFIG>.args")
+    file(GENERATE OUTPUT "${args_file}" CONTENT "${content}\n")
     # No compiler runs, but CMake writes the link rule of a language the
     # project has.
     get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
@@ -330,11 +340,13 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
         BYPRODUCTS "${script_file}"
         COMMENT "Stamping the launcher ${name}"
         VERBATIM)
-  else()
+  elseif(route STREQUAL "link")
     target_link_options(${name} PRIVATE "--sk-args=${args_file}")
-  endif()
-  if(route STREQUAL "each")
-    # The directory's one run, which _sk_add_launcher_directory_end declares.
+  else()
+    # The directory's one run, which _sk_add_launcher_directory_end
+    # declares; the link has no input file, so it runs only for a launcher
+    # that is missing.
+    target_link_options(${name} PRIVATE "--sk-each=${args_file}")
     get_property(each_target DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET)
     if(NOT each_target)
       file(RELATIVE_PATH each_target "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
@@ -343,17 +355,16 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
       # a-b and a_b are one identifier.
       get_property(taken GLOBAL PROPERTY SK_LAUNCHERS_STAMP_TARGETS)
       set(base "${each_target}")
-      set(n 1)
+      set(count 1)
       while("${each_target}" IN_LIST taken OR TARGET "${each_target}")
-        math(EXPR n "${n} + 1")
-        set(each_target "${base}_${n}")
+        math(EXPR count "${count} + 1")
+        set(each_target "${base}_${count}")
       endwhile()
       set_property(GLOBAL APPEND PROPERTY SK_LAUNCHERS_STAMP_TARGETS "${each_target}")
       set_property(DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET "${each_target}")
       set_property(DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TOOL "${stamp_file}")
     endif()
     add_dependencies(${name} ${each_target})
-    set_property(DIRECTORY APPEND PROPERTY SK_LAUNCHERS_ARGS_FILES "${args_file}")
   endif()
 
   # A DLL platform's CMake knows the program's DLLs. Elsewhere the program's
@@ -398,8 +409,8 @@ endfunction()
 #   installed so far, removes them and warns. install(TARGETS) offers no
 #   refusal of its own.
 function(_sk_add_launcher_directory_end)
-  get_property(args_files DIRECTORY PROPERTY SK_LAUNCHERS_ARGS_FILES)
-  if(args_files)
+  get_property(blocks DIRECTORY PROPERTY SK_LAUNCHERS_LIST)
+  if(blocks)
     get_property(each_target DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET)
     get_property(tool DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TOOL)
     get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
@@ -409,12 +420,11 @@ function(_sk_add_launcher_directory_end)
     endif()
     set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.list")
     set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.done")
-    string(REPLACE ";" "\n" lines "${args_files}")
-    file(GENERATE OUTPUT "${list}" CONTENT "${lines}\n")
+    file(GENERATE OUTPUT "${list}" CONTENT "${blocks}")
     file(RELATIVE_PATH where "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
     add_custom_command(OUTPUT "${done}"
         COMMAND "${tool}" --link-each "${list}" "${done}"
-        DEPENDS "${list}" ${args_files} "${tool}" "${template}" ${tool_depends}
+        DEPENDS "${list}" "${tool}" "${template}" ${tool_depends}
         COMMENT "Stamping the launchers in ./${where}"
         VERBATIM)
     add_custom_target(${each_target} DEPENDS "${done}")

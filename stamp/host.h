@@ -33,10 +33,6 @@ bool is_file(const std::string &path);
 // 1 when path names an existing directory.
 bool is_dir(const std::string &path);
 
-// 1 when file exists and was last written no earlier than than was: what a
-// build tool takes for an output that is up to date with its input.
-bool not_older(const std::string &file, const std::string &than);
-
 } // namespace sk_host
 
 // sk-launcher itself, called by each host's entry point with its arguments

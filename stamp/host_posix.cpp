@@ -131,16 +131,6 @@ bool is_dir(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool not_older(const std::string &file, const std::string &than)
-{
-    struct stat a, b;
-    if (stat(file.c_str(), &a) != 0 || stat(than.c_str(), &b) != 0)
-        return false;
-    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec)
-        return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
-    return a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
-}
-
 } // namespace sk_host
 
 int main(int argc, char **argv)

@@ -175,15 +175,6 @@ bool is_dir(const std::string &path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool not_older(const std::string &file, const std::string &than)
-{
-    WIN32_FILE_ATTRIBUTE_DATA a, b;
-    if (!GetFileAttributesExW(wide(file).c_str(), GetFileExInfoStandard, &a) ||
-        !GetFileAttributesExW(wide(than).c_str(), GetFileExInfoStandard, &b))
-        return false;
-    return CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) >= 0;
-}
-
 } // namespace sk_host
 
 // Linked with -municode: the arguments come as the UTF-16 that was typed.

@@ -41,14 +41,48 @@ std::vector<std::string> arg_lines(const std::string &text)
     return lines;
 }
 
-std::string sk_args_file(const std::vector<std::string> &words)
+namespace {
+std::string last_value(const std::vector<std::string> &words, const std::string &key)
 {
-    static const std::string key = "--sk-args=";
     std::string file;
     for (const std::string &word : words)
         if (word.compare(0, key.size(), key) == 0)
             file = word.substr(key.size());
     return file;
+}
+} // namespace
+
+std::string sk_args_file(const std::vector<std::string> &words)
+{
+    return last_value(words, "--sk-args=");
+}
+
+std::string sk_each_file(const std::vector<std::string> &words)
+{
+    return last_value(words, "--sk-each=");
+}
+
+bool list_blocks(const std::string &text, std::vector<std::vector<std::string>> &blocks, std::string &why)
+{
+    blocks.clear();
+    std::vector<std::string> block;
+    size_t number = 0;
+    for (const std::string &line : arg_lines(text)) {
+        number++;
+        if (line.empty()) {
+            if (!block.empty())
+                blocks.push_back(block);
+            block.clear();
+        } else if (line[0] == '=') {
+            block.push_back(line.substr(1));
+        } else {
+            why = "line " + std::to_string(number) + " is neither an argument ('=' and its text) nor empty";
+            return false;
+        }
+    }
+    if (!block.empty())
+        blocks.push_back(block);
+    return true;
 }
 
 std::string library_dir(const std::string &file)

@@ -25,6 +25,16 @@ std::vector<std::string> arg_lines(const std::string &text);
 // the rest of the command is the linker's, never run.
 std::string sk_args_file(const std::vector<std::string> &words);
 
+// FILE of the last --sk-each=FILE among a link command's words, or empty:
+// the list of a directory's launchers, whose link is --link-each's run.
+std::string sk_each_file(const std::vector<std::string> &words);
+
+// The launchers of a list (sk-launcher --link-each LIST): each launcher's
+// arguments, one a line, each line '=' and the argument, and an empty line
+// after the last one. Without the '=' an empty argument could not be told
+// from the end. False, with why, for any other line.
+bool list_blocks(const std::string &text, std::vector<std::vector<std::string>> &blocks, std::string &why);
+
 // The directory of a library's file: "." when it names none, the root when
 // it lies in the root.
 std::string library_dir(const std::string &file);

@@ -66,10 +66,12 @@ const char usage[] =
     "  --link                 as a linker launcher: of the link command that\n"
     "                         follows, only --sk-args=FILE is read, a file of\n"
     "                         the arguments, one a line; OUT is removed first\n"
-    "  --link-each LIST DONE  every launcher of the arguments files that LIST\n"
-    "                         names, one a line, in one run; a launcher newer\n"
-    "                         than its file whose bytes would stay the same is\n"
-    "                         left as it is; DONE is written when all are made\n"
+    "                         (or --sk-each=LIST: the launchers of LIST)\n"
+    "  --link-each LIST DONE  every launcher of LIST in one run: each one's\n"
+    "                         arguments, a line each, '=' and the argument,\n"
+    "                         then an empty line; a launcher whose bytes would\n"
+    "                         stay the same is left as it is; DONE is written\n"
+    "                         when all are made\n"
     "  --help, --version\n"
     "\n"
     "Directories are POSIX directories (Windows ones with --windows-form given),\n"
@@ -87,7 +89,7 @@ const char host_platform[] = "windows";
 const char host_platform[] = "native";
 #endif
 
-// The arguments file being stamped from by --link-each, which a refusal
+// The launcher of a list being stamped by --link-each, which a refusal
 // names.
 const std::string *stamping_from;
 
@@ -224,9 +226,9 @@ bool holds(const std::string &path, const std::string &data)
     return sk_host::read_file(path, data.size(), now, why) && now == data;
 }
 
-// One launcher from its options (argv, resolved). args_file: the file they
-// came from, when a launcher that is up to date with it is to be kept.
-int stamp(int argc, char **argv, const std::string *args_file)
+// One launcher from its options (argv, resolved); keep: a launcher (and
+// script) that would get the bytes it has is left as it is.
+int stamp(int argc, char **argv, bool keep)
 {
     std::string target, exe_var, lib_var, platform, form_name, template_file, output,
         script_file, deplib_base, subsystem;
@@ -410,8 +412,7 @@ int stamp(int argc, char **argv, const std::string *args_file)
     if (int status = refuse_output(output, target))
         return status;
     // Left as it is, it does not look rebuilt to what depends on it.
-    if (args_file && sk_host::not_older(output, *args_file) && holds(output, image) &&
-        (script_file.empty() || holds(script_file, script)))
+    if (keep && holds(output, image) && (script_file.empty() || holds(script_file, script)))
         return 0;
     if (!script_file.empty() && !sk_host::replace_file(script_file, script, why))
         return refuse("cannot write '" + script_file + "': " + why);
@@ -428,36 +429,37 @@ int stamp(int argc, char **argv, const std::string *args_file)
 // --link-each LIST DONE: the launchers of a directory in one run, where a
 // build tool's command for each would cost a shell and a process apiece.
 // DONE goes first and comes back last, so that a run that failed part of
-// the way is run again.
-int link_each(int argc, char **argv)
+// the way is run again; without DONE (a link's --sk-each=LIST, which makes
+// one launcher that went missing) there is none.
+int link_each(char *argv0, const std::string &list_file, const std::string &done)
 {
-    if (argc != 4)
-        return refuse("--link-each takes the list of arguments files and the file to write when all are made");
-    const std::string done = argv[3];
-    std::string list, why;
-    sk_host::remove_file(done);
-    if (!sk_host::read_file(argv[2], max_list_size, list, why))
-        return refuse("cannot read the list '" + std::string(argv[2]) + "': " + why);
+    std::string text, why;
+    if (!done.empty())
+        sk_host::remove_file(done);
+    std::vector<std::vector<std::string>> blocks;
+    if (!sk_host::read_file(list_file, max_list_size, text, why))
+        return refuse("cannot read the list '" + list_file + "': " + why);
+    if (!list_blocks(text, blocks, why))
+        return refuse("the list '" + list_file + "': " + why);
     const std::string cwd = sk_host::cwd();
-    for (const std::string &file : arg_lines(list)) {
-        if (file.empty())
-            continue;
-        std::vector<std::string> given, held;
+    for (size_t i = 0; i < blocks.size(); i++) {
+        std::vector<std::string> held;
         std::string output;
-        if (!read_args_file(file, given, why))
+        const std::string where = list_file + ", launcher " + std::to_string(i + 1);
+        stamping_from = &where;
+        if (!resolve_args(blocks[i], cwd, held, output, why))
             return refuse(why);
-        stamping_from = &file;
-        if (!resolve_args(given, cwd, held, output, why))
-            return refuse(why);
-        std::vector<char *> args(1, argv[0]);
+        const std::string named = where + " (" + output + ")";
+        stamping_from = &named;
+        std::vector<char *> args(1, argv0);
         for (std::string &arg : held)
             args.push_back(&arg[0]);
         args.push_back(nullptr);
-        if (int status = stamp((int)args.size() - 1, args.data(), &file))
+        if (int status = stamp((int)args.size() - 1, args.data(), true))
             return status;
         stamping_from = nullptr;
     }
-    if (!sk_host::replace_file(done, "", why))
+    if (!done.empty() && !sk_host::replace_file(done, "", why))
         return refuse("cannot write '" + done + "': " + why);
     return 0;
 }
@@ -465,12 +467,20 @@ int link_each(int argc, char **argv)
 
 int sk_launcher_main(int argc, char **argv)
 {
-    if (argc > 1 && strcmp(argv[1], "--link-each") == 0)
-        return link_each(argc, argv);
+    if (argc > 1 && strcmp(argv[1], "--link-each") == 0) {
+        if (argc != 4)
+            return refuse("--link-each takes the list of launchers and the file to write when all are made");
+        return link_each(argv[0], argv[2], argv[3]);
+    }
+    if (argc > 1 && strcmp(argv[1], "--link") == 0) {
+        std::string each = sk_each_file(std::vector<std::string>(argv + 1, argv + argc));
+        if (!each.empty())
+            return link_each(argv[0], each, "");
+    }
     std::vector<std::string> held;
     std::vector<char *> resolved;
     std::string failure;
     if (!command_args(argc, argv, held, resolved, failure))
         return refuse(failure);
-    return stamp((int)resolved.size() - 1, resolved.data(), nullptr);
+    return stamp((int)resolved.size() - 1, resolved.data(), false);
 }

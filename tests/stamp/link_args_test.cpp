@@ -60,6 +60,36 @@ TEST(LinkArgs, TheFileOfTheLinkCommand)
     }
 }
 
+// A list's blocks: '=' then the argument, an empty line after each block;
+// an empty argument is "=", and the end of the text ends a last block.
+TEST(LinkArgs, TheLaunchersOfAList)
+{
+    struct row {
+        const char *note;
+        const char *text;
+        std::vector<words> blocks;
+        const char *why;
+    } rows[] = {
+        {"two blocks", "=-o\n=a\n\n=-o\n=b\n\n", {{"-o", "a"}, {"-o", "b"}}, ""},
+        {"an empty argument, an '=' in one", "=--x\n=\n==y\n\n", {{"--x", "", "=y"}}, ""},
+        {"no empty line at the end, CRLF", "=-o\r\n=a", {{"-o", "a"}}, ""},
+        {"empty lines between", "\n\n=a\n\n\n=b\n", {{"a"}, {"b"}}, ""},
+        {"nothing", "", {}, ""},
+        {"a line without '='", "=a\nb\n", {}, "line 2 is neither an argument ('=' and its text) nor empty"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.note);
+        std::vector<words> blocks;
+        std::string why;
+        EXPECT_EQ(list_blocks(r.text, blocks, why), *r.why == '\0');
+        EXPECT_EQ(why, r.why);
+        if (!*r.why)
+            EXPECT_EQ(blocks, r.blocks);
+    }
+    EXPECT_EQ(sk_each_file({"--link", "cc", "--sk-each=/b/sk/launchers-.list", "-o", "x"}), "/b/sk/launchers-.list");
+    EXPECT_EQ(sk_each_file({"--link", "cc", "--sk-args=/a"}), "");
+}
+
 TEST(LinkArgs, LibraryDirectory)
 {
     struct row {

@@ -27,8 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -268,11 +266,12 @@ TEST(StampCommand, AsALinkerLauncherTakesItsArgumentsFromTheFile)
     EXPECT_EQ(plain_err(c.err), "sk-launcher: --link: no --sk-args=FILE in the link command\n");
 }
 
-// A directory's launchers in one run: each made as its arguments file
-// says; on the next run only those whose file is newer, whose bytes would
-// change or that went missing are written, the others keep their time; a
-// refusal names the file it came from, and the file that says all are made
-// is not left behind by a run that failed.
+// A directory's launchers in one run, from a list of blocks of '='-lines:
+// each made as its block says; on the next run only those whose bytes would
+// change or that went missing are written, the others keep their time, and a
+// link's --sk-each=LIST makes one that went missing. A refusal names the
+// launcher it came from, and the file that says all are made is not left
+// behind by a run that failed.
 TEST(StampCommand, OneRunMakesEveryLauncherOfAList)
 {
     const std::string work = scratch_dir();
@@ -280,50 +279,59 @@ TEST(StampCommand, OneRunMakesEveryLauncherOfAList)
     fs::create_directories(fs_path(bin));
     const std::string list = join(work, "launchers.list"), done = join(work, "launchers.done");
     auto launcher = [&](const std::string &name) { return join(bin, name + launcher_suffix); };
-    auto args_of = [&](const std::string &name) { return join(work, name + ".args"); };
-    auto write_args = [&](const std::string &name, const std::string &more) {
-        write_file(args_of(name), "--target\n" + name + ".exe\n--lib-path-var\nPATH\n--template\n" + templ() +
-                                      "\n--script\n" + join(work, name + ".sh") + "\n-o\n" + launcher(name) +
-                                      "\n" + more);
+    auto block = [&](const std::string &name, const std::string &more) {
+        return "=--target\n=" + name + ".exe\n=--lib-path-var\n=PATH\n=--template\n=" + templ() + "\n=--script\n=" +
+               join(work, name + ".sh") + "\n=-o\n=" + launcher(name) + "\n" + more + "\n";
     };
-    const std::vector<std::string> names = {"changed", "older", "missing", "kept"};
-    std::string lines;
-    for (const std::string &name : names) {
-        write_args(name, "");
-        lines += args_of(name) + "\n";
-    }
-    write_file(list, lines + "\n");
+    write_file(list, block("changed", "") + block("missing", "") + block("kept", ""));
     child_result c = stamp({"--link-each", list, done});
     ASSERT_TRUE(c.started) << c.error;
     ASSERT_EQ(c.status, 0) << c.err;
     EXPECT_TRUE(fs::exists(fs_path(done)));
-    const std::string direct = join(work, std::string("direct") + launcher_suffix);
-    c = stamp({"--target", "kept.exe", "--lib-path-var", "PATH", "--template", templ(), "-o", direct});
-    ASSERT_EQ(c.status, 0) << c.err;
-    EXPECT_TRUE(read_file(launcher("kept")) == read_file(direct)) << "the launcher differs from a direct one";
+    // What the same arguments make in a run of their own.
+    auto direct = [&](const std::string &name) {
+        const std::string file = join(work, std::string("direct") + launcher_suffix);
+        child_result d = stamp({"--target", name + ".exe", "--lib-path-var", "PATH", "--template", templ(), "-o", file});
+        EXPECT_EQ(d.status, 0) << d.err;
+        return read_file(file);
+    };
+    for (const char *name : {"changed", "missing", "kept"})
+        EXPECT_TRUE(read_file(launcher(name)) == direct(name)) << name << " differs from its direct launcher";
 
-    std::map<std::string, fs::file_time_type> before;
-    for (const std::string &name : names)
-        before[name] = fs::last_write_time(fs_path(launcher(name)));
+    const fs::file_time_type kept_time = fs::last_write_time(fs_path(launcher("kept")));
     const std::string changed_bytes = read_file(launcher("changed"));
-    write_args("changed", "--lib-path-dir\n../lib\n");
-    fs::last_write_time(fs_path(launcher("older")), before["older"] - std::chrono::hours(1));
+    write_file(list, block("changed", "=--lib-path-dir\n=../lib\n") + block("missing", "") + block("kept", ""));
     fs::remove(fs_path(launcher("missing")));
     c = stamp({"--link-each", list, done});
     ASSERT_EQ(c.status, 0) << c.err;
-    EXPECT_NE(read_file(launcher("changed")), changed_bytes) << "a changed launcher was not written";
-    EXPECT_GE(fs::last_write_time(fs_path(launcher("older"))), fs::last_write_time(fs_path(args_of("older"))))
-        << "a launcher older than its arguments was left older";
+    EXPECT_TRUE(read_file(launcher("changed")) != changed_bytes) << "a changed launcher was not written";
     EXPECT_TRUE(fs::exists(fs_path(launcher("missing")))) << "a missing launcher was not made again";
-    EXPECT_EQ(fs::last_write_time(fs_path(launcher("kept"))), before["kept"]) << "an up-to-date launcher was written";
+    EXPECT_EQ(fs::last_write_time(fs_path(launcher("kept"))), kept_time) << "an up-to-date launcher was written";
 
-    write_file(args_of("bad"), "--target\nbad.exe\n--frobnicate\nx\n-o\n" + launcher("bad") + "\n");
-    write_file(list, args_of("kept") + "\n" + args_of("bad") + "\n");
-    c = stamp({"--link-each", list, done});
-    EXPECT_EQ(c.status, 2);
-    EXPECT_EQ(plain_err(c.err), "sk-launcher: " + args_of("bad") + ": unknown option '--frobnicate' (--help lists them)\n");
-    EXPECT_FALSE(fs::exists(fs_path(done))) << "a failed run left the file that says all are made";
+    EXPECT_TRUE(read_file(launcher("missing")) == direct("missing")) << "a launcher took another's arguments";
+    // As a link, whose other words are the linker's.
+    fs::remove(fs_path(launcher("missing")));
+    c = stamp({"--link", "cc", "-O2", "--sk-each=" + list, "-o", launcher("missing")});
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(fs::exists(fs_path(launcher("missing")))) << "the link did not make its launcher again";
+    EXPECT_EQ(fs::last_write_time(fs_path(launcher("kept"))), kept_time) << "the link wrote another launcher";
 
+    struct {
+        const char *why;
+        std::string list, err;
+    } refused[] = {
+        {"a bad option, named with its launcher", block("kept", "") + "=--target\n=bad.exe\n=--frobnicate\n=x\n=-o\n=" + launcher("bad") + "\n\n",
+         "sk-launcher: " + list + ", launcher 2 (" + launcher("bad") + "): unknown option '--frobnicate' (--help lists them)\n"},
+        {"a line without its '='", "=--target\n--o\n\n",
+         "sk-launcher: the list '" + list + "': line 2 is neither an argument ('=' and its text) nor empty\n"},
+    };
+    for (const auto &r : refused) {
+        write_file(list, r.list);
+        c = stamp({"--link-each", list, done});
+        EXPECT_EQ(c.status, 2) << r.why;
+        EXPECT_EQ(plain_err(c.err), r.err) << r.why;
+        EXPECT_FALSE(fs::exists(fs_path(done))) << r.why << ": a failed run left the file that says all are made";
+    }
     c = stamp({"--link-each", list});
     EXPECT_EQ(c.status, 2);
     EXPECT_EQ(split_lines(plain_err(c.err)).size(), 1u) << c.err;
