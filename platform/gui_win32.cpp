@@ -1,8 +1,9 @@
 // A GUI launcher: the template's own code, run from a copy whose header
 // names the GUI subsystem. Whether it is one is read from that header, the
 // loader's own answer, so a console launcher never loads USER32.dll; a GUI
-// one loads it at run time, which keeps the template's imports to
-// KERNEL32.dll and msvcrt.dll and a console launcher's start as it was.
+// one loads it at run time, and only once it needs it, which keeps the
+// template's imports to KERNEL32.dll and msvcrt.dll and a console
+// launcher's start as it was.
 #include "gui_win32.h"
 #include "platform.h"
 #include "wtf8.h"
@@ -38,14 +39,30 @@ static FARPROC user32(const char *name)
 }
 
 // The parent's WaitForInputIdle on the launcher ends when the launcher
-// waits for messages with none queued. So the launcher first waits for its
+// waits for messages with none queued. So the launcher waits for its
 // program to be idle (at once for a console program, which has no input
 // idle to wait for), then waits for the program's end among its messages,
 // taking each as it comes so the queue stays empty.
+//
+// Loading USER32.dll brings GDI32.dll and its set-up with it: under wine
+// some 13 ms, more than a short program's whole run; on Windows less, but
+// never nothing. A program that ends within idle_grace_ms never needs it,
+// so the launcher first waits that long for the end alone. This holds a
+// parent's idle wait back by at most that time, and only for a program
+// idle sooner: one that makes a window of its own seldom is, and what
+// waits for input idle (the shell's start feedback, a parent about to talk
+// to the program's windows) waits for a person's sake, who does not notice
+// a tenth of a second. A plain kernel wait, it behaves alike on Windows
+// and under wine.
+enum { idle_grace_ms = 100 };
+
 DWORD sk_wait_program(HANDLE process)
 {
     if (!sk_gui_image())
         return WaitForSingleObject(process, INFINITE);
+    DWORD ended = WaitForSingleObject(process, idle_grace_ms);
+    if (ended != WAIT_TIMEOUT)
+        return ended;
     wait_idle_fn wait_idle = (wait_idle_fn)(void (*)(void))user32("WaitForInputIdle");
     peek_fn peek = (peek_fn)(void (*)(void))user32("PeekMessageW");
     msg_wait_fn msg_wait = (msg_wait_fn)(void (*)(void))user32("MsgWaitForMultipleObjects");

@@ -11,8 +11,9 @@
 // 1 when the running image's own header names the GUI subsystem.
 int sk_gui_image(void);
 
-// Waits for the started program's end. A GUI launcher answers its parent's
-// wait for input idle once the program is idle, and stays idle itself.
+// Waits for the started program's end. A GUI launcher whose program has
+// not ended within a tenth of a second answers its parent's wait for input
+// idle once the program is idle, and stays idle itself.
 // Returns what WaitForSingleObject would: WAIT_OBJECT_0 at the end.
 DWORD sk_wait_program(HANDLE process);
 

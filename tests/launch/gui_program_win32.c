@@ -6,6 +6,7 @@
      arg <i> <hex4>      each argument of the runtime's wide argv
      idle_ms <ms>        when it went idle (QueryPerformanceCounter, ms)
      end_ms <ms>         when it was about to end
+     run_ms <ms>         from its creation (GetProcessTimes) to then
 
    It stays busy for SK_GUI_BUSY_MS first, then takes messages for
    SK_GUI_STAY_MS, and exits with the status in SK_GUI_EXIT (strtoul base 0). */
@@ -62,7 +63,15 @@ int wmain(int argc, wchar_t **argv)
             fprintf(f, "%04x", (unsigned)*p);
         fputc('\n', f);
     }
-    fprintf(f, "idle_ms %llu\nend_ms %llu\n", idle, now_ms());
+    /* The creation time is taken in the parent's CreateProcess, before
+       the parent's wait for the end begins. */
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimePreciseAsFileTime(&now);
+    ULARGE_INTEGER c0 = {{created.dwLowDateTime, created.dwHighDateTime}},
+                   c1 = {{now.dwLowDateTime, now.dwHighDateTime}};
+    fprintf(f, "idle_ms %llu\nend_ms %llu\nrun_ms %llu\n", idle, now_ms(),
+            (unsigned long long)((c1.QuadPart - c0.QuadPart) / 10000));
     fclose(f);
     return (int)env_number("SK_GUI_EXIT");
 }

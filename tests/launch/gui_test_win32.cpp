@@ -139,36 +139,61 @@ TEST(GuiLauncher, ItsProgramFindsNoConsoleWhereTheConsoleOnesShares)
 }
 
 // A parent's WaitForInputIdle on a GUI launcher returns, long before the
-// program ends, for a GUI program that goes idle and for a console program
-// behind it, which has no input idle; on a console launcher it fails at
-// once, as on any console program. (Windows ends the wait once the program
-// is idle. Wine ends it sooner: its WaitForInputIdle, which the launcher
-// calls on its program, makes the caller idle too.)
+// program ends, for a GUI program that goes idle late or at once and for a
+// console program behind it, which has no input idle; behind a program
+// that ends at once the launcher never answers it, and it ends with the
+// launcher. On a console launcher it fails at once, as on any console
+// program. (Windows ends the wait once the program is idle. Wine ends it
+// sooner for a program still busy after the launcher's first tenth of a
+// second: its WaitForInputIdle, which the launcher calls on its program
+// then, makes the caller idle too.)
 TEST(GuiLauncher, TheParentsWaitForInputIdleEndsWhenItsProgramIsIdle)
 {
-    {
-        SCOPED_TRACE("a GUI program busy for 500 ms, then idle for 2 s");
-        gui_run g = drive(gui_launcher("gui_program"), {},
-                          {{u"SK_GUI_BUSY_MS", u"500"}, {u"SK_GUI_STAY_MS", u"2000"}});
-        EXPECT_EQ(g.driver["idle"], "0x0");
-        EXPECT_EQ(g.driver["ended_at_idle"], "0");
-        EXPECT_LT(number(g.driver["idle_at_ms"]) + 1000, number(g.program["end_ms"]))
-            << "the wait ended only with the program";
-    }
-    {
-        SCOPED_TRACE("a console program that runs for 2 s");
-        gui_run g = drive(gui_launcher("gui_probe"), {}, {{u"PROBE_SLEEP_MS", u"2000"}});
-        EXPECT_EQ(g.driver["idle"], "0x0");
-        EXPECT_EQ(g.driver["ended_at_idle"], "0");
-        EXPECT_LT(number(g.driver["idle_at_ms"]) + 1000, number(g.driver["end_at_ms"]))
-            << "the wait ended only with the program";
-    }
-    {
-        SCOPED_TRACE("the console launcher");
-        gui_run g = drive(gui_launcher("console_program"), {},
-                          {{u"SK_GUI_BUSY_MS", u"500"}, {u"SK_GUI_STAY_MS", u"500"}});
-        EXPECT_EQ(g.driver["idle"], "0xffffffff");
-        EXPECT_LT(number(g.driver["idle_at_ms"]), number(g.program["idle_ms"]));
+    enum ends { long_before_the_end, with_the_launcher, before_the_programs_idle };
+    struct row {
+        const char *what;
+        const char *launcher;
+        std::vector<std::pair<std::u16string, std::u16string>> vars;
+        const char *idle;
+        ends when;
+    };
+    const row rows[] = {
+        {"a GUI program busy for 500 ms, then idle for 2 s", "gui_program",
+         {{u"SK_GUI_BUSY_MS", u"500"}, {u"SK_GUI_STAY_MS", u"2000"}}, "0x0", long_before_the_end},
+        {"a GUI program idle at once, for 2 s", "gui_program", {{u"SK_GUI_STAY_MS", u"2000"}}, "0x0",
+         long_before_the_end},
+        {"a console program that runs for 2 s", "gui_probe", {{u"PROBE_SLEEP_MS", u"2000"}}, "0x0",
+         long_before_the_end},
+        {"a GUI program that ends at once", "gui_program", {}, "0x0", with_the_launcher},
+        {"the console launcher", "console_program", {{u"SK_GUI_BUSY_MS", u"500"}, {u"SK_GUI_STAY_MS", u"500"}},
+         "0xffffffff", before_the_programs_idle},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        gui_run g = drive(gui_launcher(r.launcher), {}, r.vars);
+        EXPECT_EQ(g.driver["code"], "0x0");
+        EXPECT_EQ(g.driver["idle"], r.idle);
+        const unsigned long long idle_at = number(g.driver["idle_at_ms"]);
+        const unsigned long long end =
+            number(g.program.count("end_ms") ? g.program["end_ms"] : g.driver["end_at_ms"]);
+        switch (r.when) {
+        case long_before_the_end:
+            EXPECT_EQ(g.driver["ended_at_idle"], "0");
+            EXPECT_LT(idle_at + 1000, end) << "the wait ended only with the program";
+            break;
+        case with_the_launcher:
+            // Only where the program ended within a tenth of a second of
+            // its creation, before the launcher's wait alone ran out: one
+            // slower than that, on a busy machine, is answered for, as any
+            // other.
+            if (number(g.program["run_ms"]) < 100)
+                EXPECT_EQ(g.driver["ended_at_idle"], "1")
+                    << "the launcher answered for a program that ended at once";
+            break;
+        case before_the_programs_idle:
+            EXPECT_LT(idle_at, number(g.program["idle_ms"]));
+            break;
+        }
     }
 }
 
