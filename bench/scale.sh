@@ -202,8 +202,16 @@ printf '  %-30s %8s\n' "$programs direct sk-launcher runs" "$direct"
 awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs" 'BEGIN {
   per = (b - a) / n * 1000; one = d / n * 1000; again = r / n * 1000
   printf "  one direct run costs %.1f ms; one launcher adds, in CPU,\n", one
-  printf "    from nothing, the difference of the two builds:   %5.1f ms, %4.1f times a direct run\n", per, (one > 0 ? per / one : 0)
   printf "    stamped again:                                    %5.1f ms, %4.1f times\n", again, (one > 0 ? again / one : 0)
+  printf "    from nothing, the difference of the two builds:   %5.1f ms, %4.1f times a direct run\n", per, (one > 0 ? per / one : 0)
+}'
+# The same, round by round: each round's two builds against its direct runs.
+paste "$tmp/without" "$tmp/with" "$tmp/direct_cpu" | awk -v n="$programs" '{
+  ratio[NR] = $3 > 0 ? ($2 - $1) / $3 : 0
+} END {
+  for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++) if (ratio[j] < ratio[i]) { t = ratio[i]; ratio[i] = ratio[j]; ratio[j] = t }
+  m = NR % 2 ? ratio[(NR + 1) / 2] : (ratio[NR / 2] + ratio[NR / 2 + 1]) / 2
+  printf "      round by round: %.1f to %.1f times a direct run, median %.1f\n", ratio[1], ratio[NR], m
 }'
 # A launcher's part of a build from nothing, apart from the compiles: its
 # share of the configure step and of the build of the launchers alone (the
