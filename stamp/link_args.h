@@ -55,9 +55,6 @@ std::string recorded_dir(const std::string &dir, const std::string &tree,
 bool resolve_args(const std::vector<std::string> &args, const std::string &cwd,
                   std::vector<std::string> &out, std::string &output, std::string &why);
 
-// The lines of the arguments file FILE (at most 1 MiB), or false with why.
-bool read_args_file(const std::string &file, std::vector<std::string> &args, std::string &why);
-
 // sk-launcher's arguments as its options are read (args, their strings in
 // held, ending in a null pointer, argv[0] first): argv's own, or after
 // --link the lines of the file --sk-args=FILE, resolved by resolve_args.

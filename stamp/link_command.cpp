@@ -16,30 +16,22 @@ namespace {
 const size_t max_args_file = 1u << 20;
 } // namespace
 
-bool read_args_file(const std::string &file, std::vector<std::string> &args, std::string &why)
-{
-    std::string text;
-    if (!sk_host::read_file(file, max_args_file, text, why)) {
-        why = "cannot read the arguments '" + file + "': " + why;
-        return false;
-    }
-    args = arg_lines(text);
-    return true;
-}
-
 bool command_args(int argc, char **argv, std::vector<std::string> &held, std::vector<char *> &args,
                   std::string &why)
 {
     std::vector<std::string> given(argv + 1, argv + argc);
     const bool link = !given.empty() && given[0] == "--link";
     if (link) {
-        std::string file = sk_args_file(given);
+        std::string file = sk_args_file(given), text;
         if (file.empty()) {
             why = "--link: no --sk-args=FILE in the link command";
             return false;
         }
-        if (!read_args_file(file, given, why))
+        if (!sk_host::read_file(file, max_args_file, text, why)) {
+            why = "cannot read the arguments '" + file + "': " + why;
             return false;
+        }
+        given = arg_lines(text);
     }
     std::string output;
     if (!resolve_args(given, sk_host::cwd(), held, output, why))

@@ -80,7 +80,8 @@ const char usage[] =
     "is a regular file of at most 16 MiB, the launcher's data at most 1 MiB. Bad\n"
     "input: one line on standard error, status 2, no file written.\n";
 
-// A line a launcher: a thousand launchers in one directory fit easily.
+// Some hundred bytes a launcher: a directory of ten thousand fits, and a
+// wrong file is not read whole.
 const size_t max_list_size = 16u << 20;
 
 #ifdef _WIN32
@@ -447,17 +448,21 @@ int link_each(char *argv0, const std::string &list_file, const std::string &done
         std::string output;
         const std::string where = list_file + ", launcher " + std::to_string(i + 1);
         stamping_from = &where;
-        if (!resolve_args(blocks[i], cwd, held, output, why))
-            return refuse(why);
+        if (!resolve_args(blocks[i], cwd, held, output, why)) {
+            int status = refuse(why);
+            stamping_from = nullptr;
+            return status;
+        }
         const std::string named = where + " (" + output + ")";
         stamping_from = &named;
         std::vector<char *> args(1, argv0);
         for (std::string &arg : held)
             args.push_back(&arg[0]);
         args.push_back(nullptr);
-        if (int status = stamp((int)args.size() - 1, args.data(), true))
-            return status;
+        int status = stamp((int)args.size() - 1, args.data(), true);
         stamping_from = nullptr;
+        if (status)
+            return status;
     }
     if (!done.empty() && !sk_host::replace_file(done, "", why))
         return refuse("cannot write '" + done + "': " + why);
