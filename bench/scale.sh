@@ -205,27 +205,24 @@ awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs"
   printf "    stamped again:                                    %5.1f ms, %4.1f times\n", again, (one > 0 ? again / one : 0)
   printf "    from nothing, the difference of the two builds:   %5.1f ms, %4.1f times a direct run\n", per, (one > 0 ? per / one : 0)
 }'
+# spread FILE: the lowest, the highest and the median of its numbers.
+spread() {
+  printf '%.1f to %.1f, median %.1f' "$(sort -n "$1" | head -n 1)" "$(sort -n "$1" | tail -n 1)" \
+      "$(median <"$1")"
+}
 # The same, round by round: each round's two builds against its direct runs.
-paste "$tmp/without" "$tmp/with" "$tmp/direct_cpu" | awk -v n="$programs" '{
-  ratio[NR] = $3 > 0 ? ($2 - $1) / $3 : 0
-} END {
-  for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++) if (ratio[j] < ratio[i]) { t = ratio[i]; ratio[i] = ratio[j]; ratio[j] = t }
-  m = NR % 2 ? ratio[(NR + 1) / 2] : (ratio[NR / 2] + ratio[NR / 2 + 1]) / 2
-  printf "      round by round: %.1f to %.1f times a direct run, median %.1f\n", ratio[1], ratio[NR], m
-}'
+paste "$tmp/without" "$tmp/with" "$tmp/direct_cpu" |
+  awk '{ print ($3 > 0 ? ($2 - $1) / $3 : 0) }' >"$tmp/whole_ratio"
+echo "      round by round: $(spread "$tmp/whole_ratio") times a direct run"
 # A launcher's part of a build from nothing, apart from the compiles: its
 # share of the configure step and of the build of the launchers alone (the
 # programs built first), each round against that round's direct runs.
 # Two configure steps with launchers a round, one without.
 awk 'NR % 2 { a = $1; next } { print (a + $1) / 2 }' "$tmp/cfg_with" >"$tmp/cfg_with_mean"
-paste "$tmp/cfg_without" "$tmp/cfg_with_mean" "$tmp/own" "$tmp/direct_cpu" | awk -v n="$programs" '{
-  per = (($2 - $1) + $3) / n * 1000; one = $4 / n * 1000
-  ratio[NR] = one > 0 ? per / one : 0
-  list = list sprintf("%s%.1f/%.1f", (NR > 1 ? ", " : ""), per, one)
-} END {
-  for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++) if (ratio[j] < ratio[i]) { t = ratio[i]; ratio[i] = ratio[j]; ratio[j] = t }
-  m = NR % 2 ? ratio[(NR + 1) / 2] : (ratio[NR / 2] + ratio[NR / 2 + 1]) / 2
-  printf "    from nothing, by its parts (its configure share and its share of\n"
-  printf "    the build of the launchers alone), each round, ms/ms of a direct run:\n      %s\n", list
-  printf "      times a direct run: %.1f to %.1f, median %.1f\n", ratio[1], ratio[NR], m
-}'
+paste "$tmp/cfg_without" "$tmp/cfg_with_mean" "$tmp/own" "$tmp/direct_cpu" >"$tmp/parts"
+awk '{ print ($4 > 0 ? (($2 - $1) + $3) / $4 : 0) }' "$tmp/parts" >"$tmp/parts_ratio"
+echo "    from nothing, by its parts (its configure share and its share of"
+echo "    the build of the launchers alone), each round, ms/ms of a direct run:"
+awk -v n="$programs" '{ printf "%s%.1f/%.1f", (NR > 1 ? ", " : "      "), (($2 - $1) + $3) / n * 1000, $4 / n * 1000 }
+    END { print "" }' "$tmp/parts"
+echo "      times a direct run: $(spread "$tmp/parts_ratio")"
