@@ -22,6 +22,8 @@
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.21)
 
+include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
+
 # sk_add_launcher(<name>
 #     PROGRAM <executable target> | TARGET_PROGRAM <file name>
 #     [EXE_PATH_VAR <var>] [EXE_PATH_DIRS <absolute POSIX dir>...]
@@ -107,6 +109,16 @@ function(sk_add_launcher name)
     # The directories found are the host's own paths.
     if(NOT arg_WINDOWS_FORM AND WIN32 AND CMAKE_HOST_WIN32)
       set(arg_WINDOWS_FORM given)
+    endif()
+  endif()
+
+  # The toolchain's own DLLs come after every directory of the project's, so
+  # that a project DLL named like one of them wins.
+  _sk_toolchain_dll_dirs(toolchain_dirs)
+  if(toolchain_dirs)
+    list(APPEND arg_LIB_PATH_DIRS ${toolchain_dirs})
+    if(NOT DEFINED arg_LIB_PATH_VAR)
+      set(arg_LIB_PATH_VAR PATH)
     endif()
   endif()
 

@@ -191,7 +191,11 @@ set_target_properties(${sk_tool} PROPERTIES
     SK_TEMPLATE "$<TARGET_FILE:sk_launcher_template>"
     SK_TOOL_DEPENDS "${sk_tool_depends};sk_launcher_template"
     SK_DEFAULT_OUTPUT_DIRECTORY "${SK_LAUNCHER_DIR}")
+# This tree's programs link the compiler's runtime statically, and its
+# tests hold each launcher's PATH to the byte: no toolchain directories.
+set(SK_TOOLCHAIN_DLL_DIRS "")
 include("${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/SkInstallDlls.cmake")
 
 
 # Installed (cmake --install of either tree, or of both into one prefix):
@@ -215,6 +219,8 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLauncherConfig.cmake"
     "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/SkInstallDlls.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS

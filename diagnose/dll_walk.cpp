@@ -60,6 +60,7 @@ static sk_dll_module *new_module(sk_dll_walk *w, const char *name, size_t n, int
         return NULL;
     }
     d->parent = parent;
+    d->at = -1;
     w->nmods++;
     return d;
 }
@@ -97,17 +98,16 @@ static int resolve(sk_dll_walk *w, const char *name, size_t n, int importer)
         d->how = sk_dll_api_set;
     } else {
         sk_dirs_for_dll(w->dirs, name, n, &d->from, &d->to);
-        int at = -1;
         for (int i = d->from; i < d->to && !d->path; i++)
             if ((d->path = w->io->find(w->io->ctx, w->dirs->dir[i], d->name)))
-                at = i;
+                d->at = i;
         if (!d->path)
             d->how = sk_dll_missing;
         else
             read_image(w, d);
         // The system's own DLLs are trusted as they are: only what the
         // program takes from them is checked.
-        if (d->how == sk_dll_walked && at >= w->dirs->system_from && at < w->dirs->system_to)
+        if (d->how == sk_dll_walked && d->at >= w->dirs->system_from && d->at < w->dirs->system_to)
             d->how = sk_dll_system;
     }
     if (w->io->looked_up)

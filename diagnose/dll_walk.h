@@ -27,6 +27,7 @@ struct sk_dll_module {
     int parent; // the first module that imports it; -1 for a program
     sk_dll_how how;
     int from, to; // the directories it was looked for in, [from, to)
+    int at;       // the directory it was found in; -1 for none
     int pe;       // for sk_dll_wrong: 1 when the file is a PE image at all
     int damaged;  // 1 when its import directory could not be read to the end
     sk_pe_image img;

@@ -142,6 +142,8 @@ if(STEP STREQUAL "install")
   set(expected
       bin/sk-launcher
       lib/cmake/StagekitLauncher/SkAddLauncher.cmake
+      lib/cmake/StagekitLauncher/SkInstallDlls.cmake
+      lib/cmake/StagekitLauncher/SkToolchainDlls.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
       lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
