@@ -126,16 +126,20 @@ int sk_needed_dlls_main(int argc, char **argv)
         return 2;
     }
 
-    // The loader's order for a program installed in DIR: its own
-    // directory, the system's, then the search path.
+    // The program's own directory first, as the loader takes it; the
+    // system's last, where the loader takes them before the search path: a
+    // wine prefix's system directory, which stands in for the machine's,
+    // holds DLLs that Windows has not (zlib1.dll), and one of those that
+    // the project or the toolchain has must be carried. A known DLL is only
+    // ever the system's.
     sk_search_dirs dirs = {};
     std::vector<std::string> order;
     if (!into.empty())
         order.push_back(into);
+    order.insert(order.end(), search.begin(), search.end());
     dirs.system_from = (int)order.size();
     order.insert(order.end(), system.begin(), system.end());
     dirs.system_to = (int)order.size();
-    order.insert(order.end(), search.begin(), search.end());
     if (order.size() > sk_max_search_dirs) {
         say("at most " + std::to_string((int)sk_max_search_dirs) + " directories are searched");
         return 2;

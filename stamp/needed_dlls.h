@@ -1,7 +1,9 @@
 // sk-launcher --needed-dlls [--into DIR] [--search-dir DIR]...
 //     [--system-dir DIR]... PROGRAM...
 // Walks the programs' import tables and their DLLs', as the Windows loader
-// would for programs installed in DIR, and writes a line for each DLL met:
+// would for programs installed in DIR, but with the system directories
+// searched after the search directories (a wine prefix's hold DLLs that
+// Windows has not), and writes a line for each DLL met:
 // "KIND<TAB>NAME<TAB>FILE", KIND one of
 //   found     found along the search directories: an install must carry it
 //   present   found in DIR, where it is already

@@ -107,8 +107,15 @@ else()
 endif()
 walk("one found nowhere: the DLL, what needs it and where it was looked for" 2
   "found libdxmid-1.dll ${DX}/mid"
-  "^sk-launcher: libdxleaf-1.dll was not found, needed by ${DX}/mid/libdxmid-1.dll, needed by ${DX}/bin/.libs/dx_deep.exe; searched: ${DX}/bin/.libs, ${SYSTEM}, ${DX}/mid\n$"
+  "^sk-launcher: libdxleaf-1.dll was not found, needed by ${DX}/mid/libdxmid-1.dll, needed by ${DX}/bin/.libs/dx_deep.exe; searched: ${DX}/bin/.libs, ${DX}/mid, ${SYSTEM}\n$"
   ${sys} --into "${DX}/bin/.libs" --search-dir "${DX}/mid" "${DX}/bin/.libs/dx_deep.exe")
+if(ZLIB_PROGRAM)
+  walk("a sysroot DLL that the wine prefix's system directory has too is carried" 0
+    "found zlib1.dll /usr/x86_64-w64-mingw32/lib" "" ${sys} ${toolchain_args} "${ZLIB_PROGRAM}")
+else()
+  message(SEND_ERROR "the sysroot's zlib1.dll (Debian: libz-mingw-w64, which wine needs) is "
+      "not there: the row of a DLL that wine's system directory has too did not run")
+endif()
 walk("a system DLL that is no known DLL, found in the system directory in its own case" 0
   "system VERSION.dll ${SYSTEM}" "" ${sys} "${SYSTEM_PROGRAM}")
 walk("an API set: mapped by the loader, never looked for, though a file has its name" 0
