@@ -1,5 +1,5 @@
-# The step "runtime" of package.cmake, which defines run, empty_home and
-# check_home: the consumer tests/consumers/runtime-dlls, whose programs
+# The step "runtime" of package.cmake, which defines run, empty_home,
+# check_home and make_machine: the consumer tests/consumers/runtime-dlls, whose programs
 # need the compiler's runtime DLLs and a sysroot library, built against the
 # installed package (cross-compiled with its toolchain file when WINEPREFIX
 # is given), its tests run through the launchers; then installed, with
@@ -77,17 +77,9 @@ elseif(NOT rc EQUAL 0)
 endif()
 
 if(WINEPREFIX)
-  # A machine without the toolchain: the prefix copied, its Z: removed, the
-  # install copied into drive C:. Its wineserver is this step's to stop.
+  # A machine without the toolchain.
   set(machine "${WORK}/runtime/machine")
-  file(MAKE_DIRECTORY "${machine}")
-  run("copying the wine prefix" 20 COMMAND sh -c
-      "tar -C \"$1\" --ignore-failed-read -cf - . 2>/dev/null | tar -C \"$2\" -xf -" sh
-      "${WINEPREFIX}" "${machine}")
-  file(REMOVE "${machine}/dosdevices/z:")
-  file(COPY "${inst}/" DESTINATION "${machine}/drive_c/app")
-  run("drive Z: of the machine" 10 DIR "${machine}/drive_c" COMMAND "${package_dir}/wine-run"
-      "${machine}" cmd /c "if exist Z:\\ (exit 1) else (exit 0)")
+  make_machine("${machine}" "${inst}" app)
   foreach(program IN ITEMS cxxapp crypt_pc crypt_lib)
     run("${program} installed on the machine" 10 DIR "${machine}/drive_c"
         COMMAND "${package_dir}/wine-run" "${machine}" "C:\\app\\bin\\${program}.exe" a
@@ -102,9 +94,7 @@ if(WINEPREFIX)
       message(FATAL_ERROR "C:\\app\\bin\\${program}.exe on the machine: status ${rc}, output [${out}], not [${want}]\n${err}")
     endif()
   endforeach()
-  execute_process(COMMAND sh -c "WINEPREFIX=\"$1\" wineserver -k; WINEPREFIX=\"$1\" wineserver -w" sh
-      "${machine}" ERROR_QUIET)
-  file(REMOVE_RECURSE "${machine}")
+  stop_machine("${machine}")
 endif()
 check_home("${WORK}/runtime/home")
 message(STATUS "the runtime consumer's programs run through their launchers and installed")
