@@ -30,7 +30,7 @@ run("ctest of the runtime consumer" 20 COMMAND "${CMAKE_CTEST_COMMAND}" --test-d
 
 if(WINEPREFIX)
   # Alone, each program misses the DLLs that its launcher finds.
-  foreach(program IN ITEMS cxxapp crypt_pc crypt_lib)
+  foreach(program IN ITEMS cxxapp omp crypt_pc crypt_lib)
     run("${program} alone" 5 COMMAND ${emulator} "${build}/.libs/${program}.exe"
         STATUS rc OUTPUT out ERROR err)
     if(rc EQUAL 0)
@@ -51,11 +51,11 @@ if(WINEPREFIX)
   # The programs, the project's DLL, and what they load that is not the
   # system's: no kernel32.dll, msvcrt.dll, user32.dll, advapi32.dll, ws2_32.dll.
   set(expected bin/crypt_lib.exe bin/crypt_pc.exe bin/cxxapp.exe bin/libcxxlib.dll
-      bin/libgcc_s_seh-1.dll bin/libgcrypt-20.dll bin/libgpg-error-0.dll bin/libstdc++-6.dll
-      bin/libwinpthread-1.dll lib/libcxxlib.dll.a)
+      bin/libgcc_s_seh-1.dll bin/libgcrypt-20.dll bin/libgomp-1.dll bin/libgpg-error-0.dll
+      bin/libstdc++-6.dll bin/libwinpthread-1.dll bin/omp.exe lib/libcxxlib.dll.a)
 else()
   # Natively the walk installs nothing, and says nothing.
-  set(expected bin/cxxapp lib/libcxxlib.so)
+  set(expected bin/cxxapp bin/omp lib/libcxxlib.so)
   if(out MATCHES "sk_install_dlls|sk-launcher")
     message(FATAL_ERROR "a native install told of the DLLs:\n${out}")
   endif()
@@ -80,13 +80,15 @@ if(WINEPREFIX)
   # A machine without the toolchain.
   set(machine "${WORK}/runtime/machine")
   make_machine("${machine}" "${inst}" app)
-  foreach(program IN ITEMS cxxapp crypt_pc crypt_lib)
+  foreach(program IN ITEMS cxxapp omp crypt_pc crypt_lib)
     run("${program} installed on the machine" 10 DIR "${machine}/drive_c"
         COMMAND "${package_dir}/wine-run" "${machine}" "C:\\app\\bin\\${program}.exe" a
         STATUS rc OUTPUT out ERROR err)
     string(REPLACE "\r\n" "\n" out "${out}")
     if(program STREQUAL "cxxapp")
       set(want "caught: no b in a\n")
+    elseif(program STREQUAL "omp")
+      set(want "sum 5050\n")
     else()
       set(want "sha256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n")
     endif()
