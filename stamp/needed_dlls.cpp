@@ -116,6 +116,12 @@ int sk_needed_dlls_main(int argc, char **argv)
             say("option " + arg + " needs a value");
             return 2;
         }
+        // An empty word would be the root's files, or the current
+        // directory's: no directory anyone meant.
+        if (!*argv[i + 1]) {
+            say("option " + arg + " needs a directory, not an empty word");
+            return 2;
+        }
         if (list)
             list->push_back(argv[++i]);
         else

@@ -140,3 +140,13 @@ walk("a DLL cut inside its headers is no Windows image" 2
 walk("a program that is no file" 2 "" "^sk-launcher: cannot read '${WORK}/none.exe': "
   ${sys} "${WORK}/none.exe")
 walk("no program" 2 "" "^sk-launcher: --needed-dlls needs at least one program\n$" ${sys})
+walk("an option it does not take" 2 "" "^sk-launcher: --needed-dlls takes --into, --search-dir and --system-dir, not '--lib-path-dir'\n$"
+  --lib-path-dir "${DX}/new" "${DX}/bin/.libs/dx_leaf.exe")
+
+# An empty word, which the rows' lists cannot carry.
+execute_process(COMMAND "${TOOL}" --needed-dlls --search-dir "" "${DX}/bin/.libs/dx_leaf.exe"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT out STREQUAL "" OR
+   NOT err STREQUAL "sk-launcher: option --search-dir needs a directory, not an empty word\n")
+  message(SEND_ERROR "an empty directory: status ${rc}, output [${out}], standard error [${err}]")
+endif()
