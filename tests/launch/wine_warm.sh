@@ -19,8 +19,7 @@ fail() { echo "wine_warm.sh: $*" >&2; status=1; }
 
 # held FILE: the processes that hold FILE open, one "PID NAME" a line.
 held() {
-  for fd in /proc/[0-9]*/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$1" ] || continue
+  find /proc/[0-9]*/fd -maxdepth 1 -lname "$1" 2>/dev/null | while read -r fd; do
     pid=${fd#/proc/}
     pid=${pid%%/*}
     echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"
