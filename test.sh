@@ -46,7 +46,8 @@ warm_wine() {
 }
 stop=""
 logs=$(mktemp -d "${TMPDIR:-/tmp}/sk-test.XXXXXX")
-trap 'rm -rf "$logs"; [ -z "$stop" ] || WINEPREFIX=$stop wineserver -k 2>/dev/null' EXIT
+# The server may have ended by itself by then (wine-run keeps it a minute).
+trap 'rm -rf "$logs"; [ -z "$stop" ] || WINEPREFIX=$stop wineserver -k 2>/dev/null || true' EXIT
 if warm_wine "$prefix"; then stop=$prefix; fi
 
 # suites DIR [VAR=value...]: ctest over the tree DIR, its output shown as it

@@ -179,13 +179,14 @@ std::vector<std::string> option_words(const std::string &name)
     return words;
 }
 
-// 1 when every word of part is a word of whole, in the same order: a name
-// with a word left out ("--lib-dir" of "--lib-path-dir").
+// 1 when every word of part begins a word of whole, in the same order: a
+// name with a word left out ("--lib-dir" of "--lib-path-dir") or cut short
+// ("--out" of "--output").
 bool words_within(const std::vector<std::string> &part, const std::vector<std::string> &whole)
 {
     size_t j = 0;
     for (const auto &w : part) {
-        while (j < whole.size() && whole[j] != w)
+        while (j < whole.size() && whole[j].compare(0, w.size(), w) != 0)
             j++;
         if (j == whole.size())
             return false;
@@ -194,31 +195,31 @@ bool words_within(const std::vector<std::string> &part, const std::vector<std::s
     return !part.empty();
 }
 
-// The refusal of an unknown option, naming the known one it is nearest to
-// when a slip or two of typing explains the difference, else the known
-// ones (three at most) that hold all its words.
+// The refusal of an unknown option, naming the known ones (three at most)
+// that hold all its words, else the one it is nearest to when a slip or
+// two of typing explains the difference. The words come first: a short
+// name is a slip or two from many ("--temp" from "--help").
 int refuse_unknown_option(const std::string &arg, const std::string &name,
                           const std::vector<std::string> &known)
 {
     std::string nearest;
+    std::vector<std::string> holding;
+    for (const auto &k : known)
+        if (words_within(option_words(name), option_words(k)))
+            holding.push_back(k);
+    if (holding.size() <= 3) {
+        for (size_t i = 0; i < holding.size(); i++)
+            nearest += (i == 0 ? "" : i + 1 == holding.size() ? " or " : ", ") + holding[i];
+    }
     size_t best = 3;
-    for (const auto &k : known) {
-        size_t d = typing_distance(name, k);
-        if (d < best && d * 3 <= k.size()) {
+    for (size_t i = 0; nearest.empty() && i < known.size(); i++) {
+        size_t d = typing_distance(name, known[i]);
+        if (d < best && d * 3 <= known[i].size())
             best = d;
-            nearest = k;
-        }
     }
-    if (nearest.empty()) {
-        std::vector<std::string> holding;
-        for (const auto &k : known)
-            if (words_within(option_words(name), option_words(k)))
-                holding.push_back(k);
-        if (holding.size() <= 3) {
-            for (size_t i = 0; i < holding.size(); i++)
-                nearest += (i == 0 ? "" : i + 1 == holding.size() ? " or " : ", ") + holding[i];
-        }
-    }
+    for (size_t i = 0; nearest.empty() && best < 3 && i < known.size(); i++)
+        if (typing_distance(name, known[i]) == best)
+            nearest = known[i];
     if (nearest.empty())
         return refuse("unknown option '" + arg + "' (--help lists them)");
     return refuse("unknown option '" + arg + "'; did you mean " + nearest + "? (--help lists them)");

@@ -508,6 +508,15 @@ TEST(StampCommand, SaysWhatToDo)
          "unknown option '--lib-dir'; did you mean --lib-path-dir or --lib-dir-of? (--help lists them)", false},
         {"a word of several options", {"--var", "PATH", "-o", "build/bin/my_tool.exe"}, 2,
          "unknown option '--var'; did you mean --exe-path-var or --lib-path-var? (--help lists them)", false},
+        {"an option cut short", {"--out", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--out'; did you mean --output? (--help lists them)", false},
+        // Two slips from "--help", but the start of one option's word.
+        {"a short one", {"--temp", "T", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--temp'; did you mean --template? (--help lists them)", false},
+        {"the first word of three", {"--lib", "x", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--lib'; did you mean --lib-path-var, --lib-path-dir or --lib-dir-of? (--help lists "
+         "them)",
+         false},
         {"a slip in an option that the arguments' reading takes",
          {"--relative-withn", "build", "-o", "build/bin/my_tool.exe"}, 2,
          "unknown option '--relative-withn'; did you mean --relative-within? (--help lists them)", false},
