@@ -155,8 +155,8 @@ static int unseen_desktop(void)
 }
 
 // Where the box is shown but no one answers it, as on a virtual display of
-// CI's that no test above can tell from a real one, it closes by itself
-// after this long: the modal loop of a box ends at a quit message.
+// CI's that the checks above cannot tell from a real one, it closes by
+// itself after this long: the modal loop of a box ends at a quit message.
 enum { box_limit_ms = 30000 };
 static post_quit_fn post_quit;
 
