@@ -41,6 +41,11 @@ check "no arguments" 2 "$usage"
 check "no program" 2 "$usage" "$scratch/prefix"
 check "the prefix forgotten" 2 "wine-run: $scratch/hello.exe is no directory: the wine prefix comes first
 $usage" "$scratch/hello.exe" a
+SK_WINE_LINGER=soon
+export SK_WINE_LINGER
+check "a linger that is no number" 2 "wine-run: SK_WINE_LINGER='soon' is no number of seconds" \
+  "$scratch/prefix" prog.exe
+unset SK_WINE_LINGER
 [ ! -e "$scratch/prefix" ] || fail "a refused call made a prefix"
 
 prefix="$scratch/tree ü/wineprefix"
