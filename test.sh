@@ -27,8 +27,9 @@ prefix="$PWD/build/windows/wineprefix"
 cmake/wine-prefix "$prefix"
 
 # wine-run keeps the prefix's wineserver warm by itself, for a minute after
-# the last start; this run keeps it for its whole length, and stops it at
-# the end only if it started it: one that already runs (exit status 2) is
+# the last start; this run starts one that stays to its end (the test of
+# the warm server stops it, and wine-run starts its own), and stops it
+# then only if it started it: one that already runs (exit status 2) is
 # used as it is. Only the server of this prefix is touched, and it holds
 # none of this run's streams. warm_wine PREFIX: status 0 when it started
 # the server.
