@@ -345,8 +345,8 @@ int stamp(int argc, char **argv, bool keep)
                 for (const auto &o : options)
                     known.push_back(o.name);
                 // and those that the arguments' reading takes before here
-                for (const char *k : {"--relative-within", "--lib-dir-of", "--link", "--link-each", "--help",
-                                      "--version"})
+                for (const char *k : {"--relative-within", "--lib-dir-of", "--link", "--link-each",
+                                      "--needed-dlls", "--help", "--version"})
                     known.push_back(k);
                 return refuse_unknown_option(arg, name, known);
             }

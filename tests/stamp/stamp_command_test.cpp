@@ -510,6 +510,8 @@ TEST(StampCommand, SaysWhatToDo)
          "unknown option '--var'; did you mean --exe-path-var or --lib-path-var? (--help lists them)", false},
         {"an option cut short", {"--out", "build/bin/my_tool.exe"}, 2,
          "unknown option '--out'; did you mean --output? (--help lists them)", false},
+        {"a slip in the walk's option", {"--needed-dll", "x.exe"}, 2,
+         "unknown option '--needed-dll'; did you mean --needed-dlls? (--help lists them)", false},
         // Two slips from "--help", but the start of one option's word.
         {"a short one", {"--temp", "T", "-o", "build/bin/my_tool.exe"}, 2,
          "unknown option '--temp'; did you mean --template? (--help lists them)", false},
