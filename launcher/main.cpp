@@ -18,35 +18,6 @@
 
 static const char sk_prefix[] = "--sk-";
 
-// The launcher's own file: what the search found, unless the system names
-// the running image and that is another file, or the search found nothing.
-// The same file under another spelling keeps the search's spelling. Takes
-// found; returns a new string or null.
-static char *own_file(char *found)
-{
-    char *image = sk_os_own_image();
-    if (!image) {
-        // Out of memory is no answer about the image: the run ends as
-        // everywhere else, before it could go on with the wrong file.
-        if (errno == ENOMEM)
-            fatal_exit(__LINE__, "memory exhausted");
-        return found;
-    }
-    // Equal spellings need no question to the file system.
-    if (found && (sk_streq(found, image) || sk_os_same_file(found, image))) {
-        free(image);
-        return found;
-    }
-    if (found)
-        debug_note(__LINE__, "(main) the search found another file than the running image: %s\n",
-                   image);
-    else
-        debug_note(__LINE__, "(main) the search found nothing; the running image is: %s\n",
-                   image);
-    free(found);
-    return image;
-}
-
 int sk_main(int argc, char **argv)
 {
     sk_load_record();
@@ -87,10 +58,7 @@ int sk_main(int argc, char **argv)
     debug_note(__LINE__, "(main) argv[0]: %s\n", argv[0]);
     debug_note(__LINE__, "(main) program_name: %s\n", program_name);
 
-    char *found = find_executable(argv[0]);
-    // Without a name to go by, the running image is no answer either.
-    if (argv[0][0])
-        found = own_file(found);
+    char *found = own_file(argv[0]);
     if (!found)
         fatal_exit(__LINE__, "couldn't find %s", argv[0]);
     debug_note(__LINE__, "(main) found exe (before symlink chase) at: %s\n", found);
@@ -142,19 +110,20 @@ int sk_main(int argc, char **argv)
 
     int status;
     sk_run_notes notes;
-    int rc = sk_os_run(run_file, run_argv, &status, &notes), run_errno = errno;
+    sk_run_result rc = sk_os_run(run_file, run_argv, &status, &notes);
+    int run_errno = errno;
     if (notes.retries)
         debug_note(__LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
                    notes.retries);
     if (notes.unbound)
         debug_note(__LINE__, "(main) no job holds the target: it may outlive the launcher\n");
-    if (rc == -2)
+    if (rc == sk_run_lost)
         fatal_exit(__LINE__, "lost the target \"%s\" while waiting for it: %s",
                    display_str(run_file), display_str(strerror(errno)));
-    if (rc != 0) {
+    if (rc != sk_run_ended) {
         debug_note(__LINE__, "(main) failed to launch target \"%s\": %s\n", run_file,
                    display_str(strerror(errno)));
-        if (rc == -3)
+        if (rc == sk_run_no_memory)
             sk_memory_exhausted();
         if (run_file != program_path)
             sk_run_under_failed(run_under, run_file, display_str(strerror(run_errno)));

@@ -94,6 +94,15 @@ static char *search_path(const char *name, int name_has_exe)
     return found;
 }
 
+// The one rule of both searches for whether a name has a directory, and so
+// is taken from where it stands instead of along PATH: it holds a '/'. A
+// '\' does not count, not even under DOS rules: bin\x.exe is searched
+// for along PATH as a bare name is.
+static int names_a_directory(const char *name)
+{
+    return sk_find_char(name, '/') != NULL;
+}
+
 char *find_executable(const char *name)
 {
     debug_note(__LINE__, "(find_executable): %s\n", display_path(name));
@@ -109,7 +118,7 @@ char *find_executable(const char *name)
             return found;
     }
 
-    if (!sk_find_char(name, '/')) {
+    if (!names_a_directory(name)) {
         found = search_path(name, has_exe);
         if (found)
             return found;
@@ -121,11 +130,42 @@ char *find_executable(const char *name)
     return try_candidate(cand, has_exe);
 }
 
+char *own_file(const char *name)
+{
+    char *found = find_executable(name);
+    // Without a name to go by, the running image is no answer either.
+    if (!name || !name[0])
+        return found;
+    char *image = sk_os_own_image();
+    if (!image) {
+        // Out of memory is no answer about the image: the run ends as
+        // everywhere else, before it could go on with the wrong file.
+        if (errno == ENOMEM)
+            fatal_exit(__LINE__, "memory exhausted");
+        return found;
+    }
+    // Equal spellings need no question to the file system.
+    if (found && (sk_streq(found, image) || sk_os_same_file(found, image))) {
+        free(image);
+        return found;
+    }
+    if (found)
+        debug_note(__LINE__, "(main) the search found another file than the running image: %s\n",
+                   image);
+    else
+        debug_note(__LINE__, "(main) the search found nothing; the running image is: %s\n",
+                   image);
+    free(found);
+    return image;
+}
+
 char *find_tool(const char *name)
 {
     const char *base = path_base(name);
     char *file = sk_concat(name, sk_dos_paths && !sk_find_char(base, '.') ? ".exe" : "", sk_added_after);
-    if (base != name)
+    // An absolute name is the file itself, as the launcher's own search
+    // tries it first.
+    if (sk_is_absolute(name) || names_a_directory(name))
         return file;
     // The name as it stands now, ".exe" and all: nothing more to try.
     char *found = search_path(file, 1);

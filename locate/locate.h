@@ -7,16 +7,25 @@
 int check_executable(const char *path);
 
 // The launcher's own file, found from the name it was started under: the
-// name itself when absolute, then each element of PATH (names without '/'),
-// then the current directory. A name without ".exe" is also tried with it.
-// Returns a new string, or null when nothing passes.
+// name itself when absolute, then each element of PATH (names without '/';
+// a '\' is no directory here, also on Windows), then the current
+// directory. A name without ".exe" is also tried with it. Returns a new
+// string, or null when nothing passes.
 char *find_executable(const char *name);
 
-// A tool named by a user's command line: a name with a directory in it as
-// it is, else the first element of PATH that holds it (an empty element is
-// the current directory), as execvp searches. On Windows a name without an
-// extension gets ".exe". Returns a new string, or null when the search
-// finds nothing.
+// The launcher's own file, from the name it was started under: what
+// find_executable finds, unless the system names the running image and
+// that is another file, or the search found nothing; an empty name names
+// no file, the image's included. The same file under another spelling
+// keeps the search's spelling. Returns a new string, or null.
+char *own_file(const char *name);
+
+// A tool named by a user's command line: an absolute name, or one with a
+// '/' in it, as it is (by find_executable's rule, so bin\x.exe is no name
+// with a directory), else the first element of PATH that holds it (an
+// empty element is the current directory), as execvp searches. On Windows
+// a name without an extension gets ".exe". Returns a new string, or null
+// when the search finds nothing.
 char *find_tool(const char *name);
 
 // path with every symbolic link at its end followed, each relative target

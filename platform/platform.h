@@ -42,21 +42,28 @@ struct sk_run_notes {
     int unbound; // Windows: no job holds the program, which may outlive us
 };
 
+// What became of the program that sk_os_run was to run.
+enum sk_run_result {
+    sk_run_ended = 0,        // it ran and ended; *status holds its exit code
+    sk_run_not_started = -1, // it could not be started; errno says why
+    sk_run_lost = -2,        // it started, but its end or its status could
+                             // not be learnt; errno says why
+    sk_run_no_memory = -3,   // memory ran out before it could be started
+                             // (errno ENOMEM)
+};
+
 // Runs the program at path with the vector argv (null-terminated, argv[0]
 // the child's own name) and the process's environment.
 // Windows: builds the one command line from which the program's runtime
 // splits argv back unchanged (spawn_args.h), starts the program in a job
 // that dies with the launcher, leaves console control events to it, waits,
-// and stores its full 32-bit exit code in *status; returns 0. A start
-// that the system refuses for the moment is tried again a few times
+// and stores its full 32-bit exit code in *status. A start that the
+// system refuses for the moment is tried again a few times
 // (notes->retries, whether the program then ran or not). When no job can
 // hold it, the program runs all the same (notes->unbound).
 // POSIX: the process becomes the program (exec), so the call returns only
 // when that fails; the notes stay 0.
-// Returns -1 with errno set when the program cannot be started, -2 with
-// errno set when it started but its end or its status could not be learnt,
-// and -3 with errno ENOMEM when memory ran out before it could be started.
-int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *notes);
+sk_run_result sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *notes);
 
 // A new copy of the variable's value, or null: then errno is ENOMEM when
 // memory ran out and 0 when the variable is unset.

@@ -30,14 +30,14 @@ void sk_os_vdiag(const char *fmt, va_list ap)
     vfprintf(stderr, fmt, ap);
 }
 
-int sk_os_run(const char *path, char *const *argv, int *, sk_run_notes *notes)
+sk_run_result sk_os_run(const char *path, char *const *argv, int *, sk_run_notes *notes)
 {
     notes->retries = 0;
     notes->unbound = 0;
     // The launcher becomes its program, as the companion script does: its
     // status, its signals and its process id are then the program's.
     execv(path, argv);
-    return -1;
+    return sk_run_not_started;
 }
 
 // The value of name in environ, or null. getenv's own code would be one

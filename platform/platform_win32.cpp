@@ -141,7 +141,7 @@ static HANDLE make_job(void)
 // the n-th time after n times retry_wait_ms.
 enum { start_retries = 5, retry_wait_ms = 10 };
 
-int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *notes)
+sk_run_result sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *notes)
 {
     notes->retries = 0;
     notes->unbound = 0;
@@ -154,7 +154,7 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
         free(wline);
         free(wpath);
         errno = ENOMEM;
-        return -3;
+        return sk_run_no_memory;
     }
     // Windows refuses a longer line; refuse it here too, where the reason
     // can still be told.
@@ -162,7 +162,7 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
         free(wline);
         free(wpath);
         errno = E2BIG;
-        return -1;
+        return sk_run_not_started;
     }
 
     HANDLE job = make_job();
@@ -200,7 +200,7 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
         SetConsoleCtrlHandler(leave_to_program, FALSE);
         if (job)
             CloseHandle(job);
-        return -1;
+        return sk_run_not_started;
     }
     // A system that keeps the launcher in a job of its own that allows no
     // nesting refuses the assignment: the program runs all the same, as it
@@ -213,7 +213,7 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         SetConsoleCtrlHandler(leave_to_program, FALSE);
-        return -1;
+        return sk_run_not_started;
     }
     CloseHandle(pi.hThread);
     // Never a status that was not the program's: a failed wait or read
@@ -223,13 +223,13 @@ int sk_os_run(const char *path, char *const *argv, int *status, sk_run_notes *no
         !GetExitCodeProcess(pi.hProcess, &code)) {
         errno = errno_of(GetLastError());
         CloseHandle(pi.hProcess);
-        return -2;
+        return sk_run_lost;
     }
     CloseHandle(pi.hProcess);
     // The job handle stays open: closing it would be harmless now, but the
     // process's end closes it anyway.
     *status = (int)code;
-    return 0;
+    return sk_run_ended;
 }
 
 char *sk_os_getenv(const char *name)

@@ -1,4 +1,4 @@
-// find_executable and check_executable on a scratch directory, with a chosen
+// find_executable, find_tool and check_executable on a scratch directory, with a chosen
 // PATH and current directory; the candidates tried are read from the trace.
 #include "locate/locate.h"
 #include "platform/platform.h"
@@ -102,6 +102,43 @@ protected:
         return out;
     }
 
+    // One search with PATH set to path: the candidates that it tries, as
+    // the trace shows them after its own note (null: none), and what it
+    // finds (null: nothing).
+    struct search_row {
+        const char *note;
+        const char *path; // null: unset
+        const char *name;
+        std::vector<const char *> tries;
+        const char *found; // null: nothing passes
+        bool needs_owner_bit = false;
+    };
+    void expect_search(const search_row &r, char *(*search)(const char *), const char *own_note)
+    {
+        if (r.needs_owner_bit && !owner_bit_settable)
+            return;
+        SCOPED_TRACE(r.note);
+        write_var("PATH", r.path ? std::optional<std::string>(expand(r.path)) : std::nullopt);
+        const std::string name = r.name ? expand(r.name) : "";
+        char *found = nullptr;
+        std::string trace = stderr_of([&] { found = search(r.name ? name.c_str() : nullptr); });
+
+        std::vector<std::string> expected;
+        if (own_note)
+            expected.push_back(own_note + (!r.name ? std::string("(null)") : !r.name[0] ? "(empty)" : name));
+        for (const char *t : r.tries)
+            expected.push_back("(check_executable): " + expand(t));
+        EXPECT_EQ(debug_messages(trace), expected);
+        if (r.found) {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found, expand(r.found));
+            expect_usable_block(found, strlen(found) + 1);
+            free(found);
+        } else {
+            EXPECT_EQ(found, nullptr) << found;
+        }
+    }
+
     fs::path root_;
     fs::path saved_cwd_ = fs::current_path();
     std::string cwd_;
@@ -111,14 +148,7 @@ protected:
 
 TEST_F(Locate, FindExecutableTriesTheCandidatesInOrder)
 {
-    struct row {
-        const char *note;
-        const char *path; // null: unset
-        const char *name;
-        std::vector<const char *> tries;
-        const char *found; // null: nothing passes
-        bool needs_owner_bit = false;
-    } rows[] = {
+    const search_row rows[] = {
         {"absolute name that passes", "{R}/other", "{R}/bin/tool.exe",
          {"{R}/bin/tool.exe"}, "{R}/bin/tool.exe"},
         {"absolute name that fails: with its / only the current directory follows", "{R}/bin",
@@ -159,30 +189,50 @@ TEST_F(Locate, FindExecutableTriesTheCandidatesInOrder)
          {"{R}/noexec/tool.exe", "{R}/bin/tool.exe"}, "{R}/bin/tool.exe", true},
         {"executable without an extension passes as it is", "{R}/bin", "script",
          {"{R}/bin/script"}, "{R}/bin/script", true},
+        // A '\' is no directory: the name is searched for along PATH first.
+#ifdef _WIN32
+        {"bin\\tool.exe along PATH", "{R}/none|{R}", "bin\\tool.exe",
+         {"{R}/none/bin\\tool.exe", "{R}/bin\\tool.exe"}, "{R}/bin\\tool.exe"},
+#else
+        {"bin\\tool.exe along PATH", "{R}/none|{R}", "bin\\tool.exe",
+         {"{R}/none/bin\\tool.exe", "{R}/bin\\tool.exe", "{C}/bin\\tool.exe"}, nullptr},
+#endif
     };
-    for (const row &r : rows) {
-        if (r.needs_owner_bit && !owner_bit_settable)
-            continue;
-        SCOPED_TRACE(r.note);
-        write_var("PATH", r.path ? std::optional<std::string>(expand(r.path)) : std::nullopt);
-        const std::string name = r.name ? expand(r.name) : "";
-        char *found = nullptr;
-        std::string trace = stderr_of([&] { found = find_executable(r.name ? name.c_str() : nullptr); });
+    for (const search_row &r : rows)
+        expect_search(r, find_executable, "(find_executable): ");
+}
 
-        std::vector<std::string> expected{std::string("(find_executable): ")
-                                          + (!r.name ? "(null)" : !r.name[0] ? "(empty)" : name)};
-        for (const char *t : r.tries)
-            expected.push_back("(check_executable): " + expand(t));
-        EXPECT_EQ(debug_messages(trace), expected);
-        if (r.found) {
-            ASSERT_NE(found, nullptr);
-            EXPECT_EQ(found, expand(r.found));
-            expect_usable_block(found, strlen(found) + 1);
-            free(found);
-        } else {
-            EXPECT_EQ(found, nullptr) << found;
-        }
-    }
+// find_tool keeps find_executable's rule for a name with a directory; it
+// tries no current directory of its own and says nothing but the tries.
+TEST_F(Locate, FindToolSearchesPathForANameWithoutADirectory)
+{
+    const search_row rows[] = {
+        {"bare name along PATH, first match wins", "{R}/none|{R}/bin|{R}/other", "tool.exe",
+         {"{R}/none/tool.exe", "{R}/bin/tool.exe"}, "{R}/bin/tool.exe"},
+        {"empty element: the current directory at that place", "|{R}/bin", "tool.exe",
+         {"{C}/tool.exe"}, "{C}/tool.exe"},
+        {"found nowhere: no try of the current directory", "{R}/none", "tool.exe",
+         {"{R}/none/tool.exe"}, nullptr},
+        {"a name with / as it is, tried nowhere", "{R}/bin", "sub/tool.exe", {}, "sub/tool.exe"},
+        {"an absolute name as it is, even where nothing is", "{R}/bin", "{R}/none/tool.exe", {},
+         "{R}/none/tool.exe"},
+        // Taken as it was, bin\tool.exe named a file that is not there.
+#ifdef _WIN32
+        {"bin\\tool.exe along PATH", "{R}/none|{R}", "bin\\tool.exe",
+         {"{R}/none/bin\\tool.exe", "{R}/bin\\tool.exe"}, "{R}/bin\\tool.exe"},
+        {"an absolute name written with \\ alone as it is", "{R}/bin", "{R}\\none\\tool.exe", {},
+         "{R}\\none\\tool.exe"},
+        {"a name without an extension gains .exe", "{R}/none|{R}/bin", "tool",
+         {"{R}/none/tool.exe", "{R}/bin/tool.exe"}, "{R}/bin/tool.exe"},
+#else
+        {"bin\\tool.exe along PATH", "{R}/none|{R}", "bin\\tool.exe",
+         {"{R}/none/bin\\tool.exe", "{R}/bin\\tool.exe"}, nullptr},
+        {"a name without an extension stays so", "{R}/none|{R}/bin", "script",
+         {"{R}/none/script", "{R}/bin/script"}, "{R}/bin/script", true},
+#endif
+    };
+    for (const search_row &r : rows)
+        expect_search(r, find_tool, nullptr);
 }
 
 TEST_F(Locate, CheckExecutableAsksForTheOwnerExecuteBit)
