@@ -183,8 +183,7 @@ else()
 endif()
 set_target_properties(${sk_tool} PROPERTIES
     SK_TEMPLATE "$<TARGET_FILE:sk_launcher_template>"
-    SK_TOOL_DEPENDS "${sk_tool_depends};sk_launcher_template"
-    SK_DEFAULT_OUTPUT_DIRECTORY "${SK_LAUNCHER_DIR}")
+    SK_TOOL_DEPENDS "${sk_tool_depends};sk_launcher_template")
 include("${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake")
 
 
@@ -209,6 +208,7 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLauncherConfig.cmake"
     "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/SkLinkClosure.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS

@@ -142,6 +142,7 @@ if(STEP STREQUAL "install")
   set(expected
       bin/sk-launcher
       lib/cmake/StagekitLauncher/SkAddLauncher.cmake
+      lib/cmake/StagekitLauncher/SkLinkClosure.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
       lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
@@ -232,7 +233,10 @@ elseif(STEP STREQUAL "cmake")
     set(template "${prefix}/lib/stagekit/sk-launcher-template-native")
   endif()
   set(args -S "${src}/cmake-project" -B "${build}" -G "${GENERATOR}"
-      "-DCMAKE_PREFIX_PATH=${prefix}" "-DSK_TEST_STUB_ROUTE=${STUB_ROUTE}")
+      "-DCMAKE_PREFIX_PATH=${prefix}")
+  if(STUB_ROUTE)
+    list(APPEND args -DSK_LAUNCHER_ROUTE=stub)
+  endif()
   if(WINEPREFIX)
     list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${package_dir}/mingw-w64-x86_64.cmake"
         "-DSK_WINEPREFIX=${WINEPREFIX}")
@@ -364,8 +368,8 @@ elseif(STEP STREQUAL "cmake")
   endif()
   check_stamps("a build after that" "")
 
-  # Installed: the program, not the launcher, which is taken out with a
-  # warning that says why.
+  # Installed: the program, not the launcher, whatever directory names it;
+  # one warning for each launcher, that says why.
   set(installed "${WORK}/${STEP_DIR}/installed")
   file(REMOVE_RECURSE "${installed}")
   run("installing the CMake consumer" 10 COMMAND "${CMAKE_COMMAND}" --install "${build}"
@@ -375,9 +379,14 @@ elseif(STEP STREQUAL "cmake")
   if(EXISTS "${installed}/bin/greeter${exe}")
     file(SHA256 "${installed}/bin/greeter${exe}" installed_hash)
   endif()
+  string(REGEX MATCHALL "nothing installed: [^ ]+ is a launcher" warned "${said}")
+  set(expected_warnings "nothing installed: greeter is a launcher"
+      "nothing installed: plain_greeter_run is a launcher")
+  list(SORT warned)
   if(NOT rc EQUAL 0 OR NOT installed_hash STREQUAL program_hash
      OR EXISTS "${installed}/bin/plain_greeter${exe}"
-     OR NOT said MATCHES "plain_greeter${exe}: not installed: it is the launcher plain_greeter_run ")
+     OR NOT warned STREQUAL expected_warnings
+     OR NOT said MATCHES "install its program plain_greeter instead")
     message(FATAL_ERROR "the install of the CMake consumer (status ${rc}) must install "
         "bin/greeter${exe} as the program and refuse bin/plain_greeter${exe}:\n${out}${err}")
   endif()
