@@ -367,6 +367,27 @@ elseif(STEP STREQUAL "cmake")
         "and bin/greeter${exe} stay as it was")
   endif()
   check_stamps("a build after that" "")
+  # A launcher's target builds it; so does a custom command that runs it,
+  # before it runs it.
+  file(SHA256 "${build}/bin/plain_greeter${exe}" plain_bytes)
+  file(REMOVE "${build}/bin/greeter-named${exe}" "${build}/bin/plain_greeter${exe}")
+  run("building the custom command that runs a launcher" 20
+      COMMAND "${CMAKE_COMMAND}" --build "${build}" --target greeted)
+  run("building a launcher's target" 20
+      COMMAND "${CMAKE_COMMAND}" --build "${build}" --target plain_greeter_run)
+  foreach(file IN ITEMS greeter-named plain_greeter)
+    if(NOT EXISTS "${build}/bin/${file}${exe}")
+      message(FATAL_ERROR "${build}/bin/${file}${exe} was removed and not made again by its target")
+    endif()
+  endforeach()
+  file(SHA256 "${build}/bin/greeter-named${exe}" made_bytes)
+  file(SHA256 "${build}/bin/plain_greeter${exe}" plain_after)
+  if(NOT made_bytes STREQUAL removed_bytes OR NOT plain_after STREQUAL plain_bytes
+     OR NOT EXISTS "${build}/app/greeted.txt")
+    message(FATAL_ERROR "the custom command that runs bin/greeter-named${exe} did not run, "
+        "or the launcher was made again with other bytes")
+  endif()
+  check_stamps("a build after that" "")
 
   # Installed: the program, not the launcher, whatever directory names it;
   # one warning for each launcher, that says why.
@@ -396,11 +417,20 @@ elseif(STEP STREQUAL "cmake")
       two_launchers "sk_add_launcher\\(greeter_again\\): PROGRAM greeter_program has the launcher greeter already"
       same_file "sk_add_launcher\\(third_greeter_run\\): its file .*/bin/greeter-named${exe} is the launcher named_greeter_run's already"
       executable_file "sk_add_launcher\\(fourth_greeter_run\\): its file .*/bin/greeter-clash${exe} is the executable clash's"
-      renamed "sk_add_launcher\\(plain_greeter_run\\): the OUTPUT_NAME of plain_greeter became renamed_greeter after its launcher took plain_greeter")
+      renamed "sk_add_launcher\\(plain_greeter_run\\): the OUTPUT_NAME of plain_greeter became renamed_greeter after its launcher took plain_greeter"
+      moved "sk_add_launcher\\(plain_greeter_run\\): the RUNTIME_OUTPUT_DIRECTORY of plain_greeter became '[^']*/elsewhere' after its launcher plain_greeter_run took '[^']*/bin/[.]libs>'"
+      moved_debug "sk_add_launcher\\(plain_greeter_run\\): the RUNTIME_OUTPUT_DIRECTORY_DEBUG of plain_greeter became"
+      suffix "sk_add_launcher\\(plain_greeter_run\\): the SUFFIX of plain_greeter became '[.]bin' after its launcher plain_greeter_run took"
+      program_name "sk_add_launcher\\(self_greeter\\): the launcher's target cannot be named as its program's target self_greeter.*name it otherwise")
   while(refusals)
     list(POP_FRONT refusals case pattern)
     # There each configuration of an executable has a directory of its own.
     if(case STREQUAL "executable_file" AND GENERATOR MATCHES "Multi-Config")
+      continue()
+    endif()
+    # A single-configuration tree without a build type has no
+    # configuration's own directory.
+    if(case STREQUAL "moved_debug" AND NOT GENERATOR MATCHES "Multi-Config")
       continue()
     endif()
     file(REMOVE_RECURSE "${WORK}/${STEP_DIR}/refused")
