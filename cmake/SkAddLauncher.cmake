@@ -333,15 +333,32 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     endif()
     set(output_name "${program_name}")
   endif()
-  set(launcher "${dir}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
+  # Each configuration of a multi-configuration generator has places of its
+  # own, as CMake gives its outputs: <dir>/<config>/, the program in
+  # <dir>/<config>/.libs/, the script in sk/<config>/. A generator
+  # expression in a directory keeps CMake from adding the configuration to
+  # it, again, and after .libs.
+  string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
+  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi)
+    set(place "${dir_genex}/$<CONFIG>")
+    set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/$<CONFIG>/${name}.sh")
+    # sk-launcher makes no directory.
+    foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
+      file(MAKE_DIRECTORY "${dir}/${config}" "${CMAKE_CURRENT_BINARY_DIR}/sk/${config}")
+    endforeach()
+  else()
+    set(place "${dir}")
+  endif()
+  set(launcher "${place}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
   _sk_claim_file("${name}" "${launcher}")
 
-  # $<1:...>: a multi-configuration generator would put each configuration
-  # in a directory of its own, and the launcher and its .libs apart. A
-  # directory of the program's own configuration would win over it: each is
-  # set too.
-  string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
-  set(program_dir "$<1:${dir_genex}/.libs>")
+  # $<1:...>: else CMake would add the configuration. A directory of the
+  # program's own configuration would win over it: each is set too.
+  if(NOT multi)
+    set(place "${dir_genex}")
+  endif()
+  set(program_dir "$<1:${place}/.libs>")
   set_target_properties(${program} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${program_dir}"
       _SK_LAUNCHER "${name}"
@@ -431,7 +448,7 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
   add_executable(${name} "${source}")
   set_target_properties(${name} PROPERTIES
       OUTPUT_NAME "${output_name}"
-      RUNTIME_OUTPUT_DIRECTORY "$<1:${dir_genex}>"
+      RUNTIME_OUTPUT_DIRECTORY "$<1:${place}>"
       LINKER_LANGUAGE ${lang}
       LINK_DEPENDS "${link_depends}"
       ADDITIONAL_CLEAN_FILES "${script_file}"
@@ -457,20 +474,25 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     target_link_options(${name} PRIVATE "--sk-args=${args_file}")
   endif()
   if(route STREQUAL "directory")
-    # Made by the directory's target, which goes first: building the
-    # launcher's target then finds it made.
+    # One rule a launcher, whose output is the launcher alone (a second
+    # output, or a comment, would cost a CMake process each time it runs).
+    # The launcher's target goes after the directory's, and building it
+    # finds its launcher made, but for a launcher whose file has the name of
+    # its target: CMake takes a rule's input of that name for the target, and
+    # the directory's target then goes after it.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     _sk_directory_target(directory_target)
-    add_custom_command(OUTPUT "${launcher}" "${script_file}"
+    add_custom_command(OUTPUT "${launcher}"
         COMMAND "${stamp_file}" --link "--sk-args=${args_file}"
         DEPENDS "${args_file}" "${stamp}" "${template}" ${tool_depends}
-        COMMENT "Stamping the launcher ${name}"
+        BYPRODUCTS "${script_file}"
         VERBATIM)
-    # The script alone: the launcher's file would make the launcher's
-    # target one of the directory target's. make comes to the rule all the
-    # same, for a launcher that went missing too.
-    set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHER_OUTPUTS "${script_file}")
-    add_dependencies(${name} ${directory_target})
+    set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHER_OUTPUTS "${launcher}")
+    get_filename_component(file_name "${launcher}" NAME)
+    string(REGEX REPLACE "[.]exe$" "" file_name "${file_name}")
+    if(NOT file_name STREQUAL name)
+      add_dependencies(${name} ${directory_target})
+    endif()
   endif()
 
   # A DLL platform's CMake knows the program's DLLs. Elsewhere the program's
