@@ -122,6 +122,11 @@ median() {
 # of the launchers alone, less that of a build with nothing to do, since
 # the compiles of two builds from nothing differ by more than all the
 # launchers cost.
+# The rest, with the Makefiles' own route: the target that makes the
+# launchers, since make's visit of every target of the project, some 4 s of
+# CPU here, scatters by more than the launchers cost.
+rest_target=
+case $route,$generator in ,*Makefiles*) rest_target="--target sk_launchers" ;; esac
 progs=$(i=1; while [ $i -le "$programs" ]; do printf ' prog%d' $i; i=$((i + 1)); done)
 build() {
   rm -rf "$tmp/build"
@@ -132,9 +137,11 @@ build() {
   if [ "${2-}" = parts ]; then
     # shellcheck disable=SC2086
     cpu_wall cmake --build "$tmp/build" -j "$jobs" --target $progs
-    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    # shellcheck disable=SC2086
+    cpu_wall cmake --build "$tmp/build" -j "$jobs" $rest_target
     rest=$cpu
-    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    # shellcheck disable=SC2086
+    cpu_wall cmake --build "$tmp/build" -j "$jobs" $rest_target
     own=$(echo "$rest - $cpu" | bc)
     return
   fi
@@ -236,10 +243,12 @@ printf '  %-30s %8s %8s\n' "nothing to do, with" "$(median <"$tmp/noop_with")" \
     "$(median <"$tmp/noop_wall_with")"
 printf '  %-30s %8s\n' "all stamped again" "$restamp"
 printf '  %-30s %8s\n' "$programs direct sk-launcher runs" "$direct"
-awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs" 'BEGIN {
+awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v z="$(median <"$tmp/noop_with")" \
+    -v n="$programs" 'BEGIN {
+  r -= z
   per = (b - a) / n * 1000; one = d / n * 1000; again = r / n * 1000
   printf "  one direct run costs %.1f ms; one launcher adds, in CPU,\n", one
-  printf "    stamped again:                                    %5.1f ms, %4.1f times\n", again, (one > 0 ? again / one : 0)
+  printf "    stamped again (less a build with nothing to do):  %5.1f ms, %4.1f times\n", again, (one > 0 ? again / one : 0)
   printf "    from nothing, the difference of the two builds:   %5.1f ms, %4.1f times a direct run\n", per, (one > 0 ? per / one : 0)
 }'
 awk -v a="$(median <"$tmp/noop_without")" -v b="$(median <"$tmp/noop_with")" \

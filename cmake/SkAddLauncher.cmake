@@ -119,16 +119,19 @@ function(sk_add_launcher name)
   get_filename_component(arg_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}" ABSOLUTE
       BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
 
-  if(arg_PROGRAM)
-    if(NOT DEFINED arg_LIB_PATH_VAR)
-      if(WIN32 OR CYGWIN)
-        set(arg_LIB_PATH_VAR PATH)
-      elseif(APPLE)
-        set(arg_LIB_PATH_VAR DYLD_LIBRARY_PATH)
-      else()
-        set(arg_LIB_PATH_VAR LD_LIBRARY_PATH)
-      endif()
+  # The platform's library search variable, where the launcher has
+  # directories for it: a launcher of a file without any keeps the
+  # variable as it finds it.
+  if(NOT DEFINED arg_LIB_PATH_VAR AND (arg_PROGRAM OR arg_LIB_PATH_DIRS))
+    if(WIN32 OR CYGWIN)
+      set(arg_LIB_PATH_VAR PATH)
+    elseif(APPLE)
+      set(arg_LIB_PATH_VAR DYLD_LIBRARY_PATH)
+    else()
+      set(arg_LIB_PATH_VAR LD_LIBRARY_PATH)
     endif()
+  endif()
+  if(arg_PROGRAM)
     # The directories found are the host's own paths.
     if(NOT arg_WINDOWS_FORM AND WIN32 AND CMAKE_HOST_WIN32)
       set(arg_WINDOWS_FORM given)
@@ -169,36 +172,9 @@ function(sk_add_launcher name)
   set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}.sh")
   file(MAKE_DIRECTORY "${arg_OUTPUT_DIRECTORY}" "${CMAKE_CURRENT_BINARY_DIR}/sk")
 
-  if(arg_PROGRAM)
-    _sk_add_launcher_of_target("${name}" "${arg_PROGRAM}" "${arg_OUTPUT_DIRECTORY}"
-        "${arg_OUTPUT_NAME}" "${script_file}" "${template}" "${tool_depends}" "${args}"
-        "${arg_LIB_PATH_DIRS}")
-    return()
-  endif()
-
-  _sk_library_dir_args(lib_args "" "${arg_LIB_PATH_DIRS}")
-  list(APPEND args ${lib_args})
-  if(NOT arg_OUTPUT_NAME)
-    set(arg_OUTPUT_NAME "${name}")
-  endif()
-  set(launcher "${arg_OUTPUT_DIRECTORY}/${arg_OUTPUT_NAME}${CMAKE_EXECUTABLE_SUFFIX}")
-  if(launcher STREQUAL "${CMAKE_CURRENT_BINARY_DIR}/${name}")
-    message(FATAL_ERROR "sk_add_launcher(${name}): the launcher would be the file that "
-        "the build system names the custom target ${name} by; give another "
-        "OUTPUT_DIRECTORY, or use PROGRAM")
-  endif()
-  _sk_claim_file("${name}" "${launcher}")
-  add_custom_command(
-      OUTPUT "${launcher}" "${script_file}"
-      COMMAND "$<TARGET_FILE:${tool}>" --target "${arg_TARGET_PROGRAM}" ${args}
-              --template "${template}" --script "${script_file}" -o "${launcher}"
-      DEPENDS ${tool_depends} "$<TARGET_FILE:${tool}>" "${template}"
-      COMMENT "Stamping the launcher ${name}"
-      VERBATIM)
-  add_custom_target(${name} ALL DEPENDS "${launcher}" "${script_file}")
-  set_target_properties(${name} PROPERTIES
-      SK_LAUNCHER_FILE "${launcher}"
-      SK_SCRIPT_FILE "${script_file}")
+  _sk_add_launcher_target("${name}" "${arg_PROGRAM}" "${arg_TARGET_PROGRAM}"
+      "${arg_OUTPUT_DIRECTORY}" "${arg_OUTPUT_NAME}" "${script_file}" "${template}"
+      "${tool_depends}" "${args}" "${arg_LIB_PATH_DIRS}")
 endfunction()
 
 # <out>: the arguments that give a launcher its library directories, in
@@ -291,98 +267,115 @@ function(_sk_configurations out)
   endif()
 endfunction()
 
-# The PROGRAM form. <name> is an executable target with no object of its
-# own whose link is the stamp (_sk_launcher_route). Its arguments are
+# <name>, in both forms, is an executable target with no object of its
+# own whose link is the stamp (_sk_launcher_route), so that add_test,
+# add_custom_command and $<TARGET_FILE:> take it as any program, with the
+# cross emulator. The form decides only where --target and the directories
+# come from: <program>, a target, or <target_program>, a file. Its arguments are
 # sk-launcher's own, one a line, in a file generated with the build system
 # per configuration (written only when its text changes), on which the
 # stamp depends with sk-launcher and the template: the launcher is made
 # again exactly when one of them changes.
-function(_sk_add_launcher_of_target name program dir output_name script_file template
-         tool_depends args lib_dirs)
-  if(NOT TARGET "${program}")
-    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no target "
-        "(declare the program before its launcher)")
-  endif()
-  get_target_property(aliased "${program}" ALIASED_TARGET)
-  if(aliased)
-    set(program "${aliased}")
-  endif()
-  get_target_property(type "${program}" TYPE)
-  get_target_property(imported "${program}" IMPORTED)
-  if(NOT type STREQUAL "EXECUTABLE" OR imported)
-    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no executable "
-        "built by this project")
-  endif()
-  # A program has one .libs, and one launcher standing where it was expected.
-  get_target_property(other "${program}" _SK_LAUNCHER)
-  if(other)
-    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} has the launcher "
-        "${other} already; a program has one launcher")
-  endif()
-  # The launcher's file name: the program's own, read now, as
-  # SK_LAUNCHER_FILE is; _sk_add_launcher_end refuses a later change.
-  get_target_property(program_name "${program}" OUTPUT_NAME)
-  if(NOT program_name)
-    set(program_name "${program}")
-  endif()
-  if(NOT output_name)
-    string(GENEX_STRIP "${program_name}" plain)
-    if(NOT plain STREQUAL program_name)
-      message(FATAL_ERROR "sk_add_launcher(${name}): the OUTPUT_NAME of ${program} is a "
-          "generator expression; give the launcher's OUTPUT_NAME")
+function(_sk_add_launcher_target name program target_program dir output_name script_file
+         template tool_depends args lib_dirs)
+  if(NOT program)
+    if(NOT output_name)
+      set(output_name "${name}")
     endif()
-    set(output_name "${program_name}")
-  endif()
-  # Each configuration of a multi-configuration generator has places of its
-  # own, as CMake gives its outputs: <dir>/<config>/, the program in
-  # <dir>/<config>/.libs/, the script in sk/<config>/. A generator
-  # expression in a directory keeps CMake from adding the configuration to
-  # it, again, and after .libs.
-  string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
-  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-  if(multi)
-    set(place "${dir_genex}/$<CONFIG>")
-    set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/$<CONFIG>/${name}.sh")
-    # sk-launcher makes no directory.
-    foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
-      file(MAKE_DIRECTORY "${dir}/${config}" "${CMAKE_CURRENT_BINARY_DIR}/sk/${config}")
-    endforeach()
+    set(launcher "${dir}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
+    _sk_claim_file("${name}" "${launcher}")
+    string(REPLACE ">" "$<ANGLE-R>" place "${dir}")
+    set(target_arg "${target_program}")
+    set(libraries "")
   else()
-    set(place "${dir}")
-  endif()
-  set(launcher "${place}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
-  _sk_claim_file("${name}" "${launcher}")
+    if(NOT TARGET "${program}")
+      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no target "
+          "(declare the program before its launcher)")
+    endif()
+    get_target_property(aliased "${program}" ALIASED_TARGET)
+    if(aliased)
+      set(program "${aliased}")
+    endif()
+    get_target_property(type "${program}" TYPE)
+    get_target_property(imported "${program}" IMPORTED)
+    if(NOT type STREQUAL "EXECUTABLE" OR imported)
+      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no executable "
+          "built by this project")
+    endif()
+    # A program has one .libs, and one launcher standing where it was expected.
+    get_target_property(other "${program}" _SK_LAUNCHER)
+    if(other)
+      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} has the launcher "
+          "${other} already; a program has one launcher")
+    endif()
+    # The launcher's file name: the program's own, read now, as
+    # SK_LAUNCHER_FILE is; _sk_add_launcher_end refuses a later change.
+    get_target_property(program_name "${program}" OUTPUT_NAME)
+    if(NOT program_name)
+      set(program_name "${program}")
+    endif()
+    if(NOT output_name)
+      string(GENEX_STRIP "${program_name}" plain)
+      if(NOT plain STREQUAL program_name)
+        message(FATAL_ERROR "sk_add_launcher(${name}): the OUTPUT_NAME of ${program} is a "
+            "generator expression; give the launcher's OUTPUT_NAME")
+      endif()
+      set(output_name "${program_name}")
+    endif()
+    # Each configuration of a multi-configuration generator has places of its
+    # own, as CMake gives its outputs: <dir>/<config>/, the program in
+    # <dir>/<config>/.libs/, the script in sk/<config>/. A generator
+    # expression in a directory keeps CMake from adding the configuration to
+    # it, again, and after .libs.
+    string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
+    get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(multi)
+      set(place "${dir_genex}/$<CONFIG>")
+      set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/$<CONFIG>/${name}.sh")
+      # sk-launcher makes no directory.
+      foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
+        file(MAKE_DIRECTORY "${dir}/${config}" "${CMAKE_CURRENT_BINARY_DIR}/sk/${config}")
+      endforeach()
+    else()
+      set(place "${dir}")
+    endif()
+    set(launcher "${place}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
+    _sk_claim_file("${name}" "${launcher}")
 
-  # $<1:...>: else CMake would add the configuration. A directory of the
-  # program's own configuration would win over it: each is set too.
-  if(NOT multi)
-    set(place "${dir_genex}")
+    # $<1:...>: else CMake would add the configuration. A directory of the
+    # program's own configuration would win over it: each is set too.
+    if(NOT multi)
+      set(place "${dir_genex}")
+    endif()
+    set(program_dir "$<1:${place}/.libs>")
+    set_target_properties(${program} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${program_dir}"
+        _SK_LAUNCHER "${name}"
+        _SK_OUTPUT_NAME "${program_name}")
+    set(kept RUNTIME_OUTPUT_DIRECTORY)
+    _sk_configurations(configs)
+    foreach(config IN LISTS configs)
+      string(TOUPPER "${config}" config)
+      set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY_${config} "${program_dir}")
+      list(APPEND kept RUNTIME_OUTPUT_DIRECTORY_${config})
+    endforeach()
+    # A Windows launcher starts .libs/<target>.exe; a POSIX one the target as
+    # it is named, which is the platform's own name.
+    if(WIN32)
+      set_target_properties(${program} PROPERTIES SUFFIX ".exe")
+    endif()
+    list(APPEND kept SUFFIX)
+    # What the launcher relies on, as it is now: _sk_add_launcher_end refuses
+    # a later change.
+    foreach(property IN LISTS kept)
+      get_property(value TARGET ${program} PROPERTY ${property})
+      set_property(GLOBAL PROPERTY "_SK_KEPT:${program}:${property}" "${value}")
+    endforeach()
+    set_property(GLOBAL PROPERTY "_SK_KEPT:${program}" "${kept}")
+    set(target_arg "$<TARGET_FILE_NAME:${program}>")
+    set(libraries
+        "$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},_SK_RUNTIME_LIBRARIES>>,\n@LINE@--lib-dir-of=>")
   endif()
-  set(program_dir "$<1:${place}/.libs>")
-  set_target_properties(${program} PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY "${program_dir}"
-      _SK_LAUNCHER "${name}"
-      _SK_OUTPUT_NAME "${program_name}")
-  set(kept RUNTIME_OUTPUT_DIRECTORY)
-  _sk_configurations(configs)
-  foreach(config IN LISTS configs)
-    string(TOUPPER "${config}" config)
-    set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY_${config} "${program_dir}")
-    list(APPEND kept RUNTIME_OUTPUT_DIRECTORY_${config})
-  endforeach()
-  # A Windows launcher starts .libs/<target>.exe; a POSIX one the target as
-  # it is named, which is the platform's own name.
-  if(WIN32)
-    set_target_properties(${program} PROPERTIES SUFFIX ".exe")
-  endif()
-  list(APPEND kept SUFFIX)
-  # What the launcher relies on, as it is now: _sk_add_launcher_end refuses
-  # a later change.
-  foreach(property IN LISTS kept)
-    get_property(value TARGET ${program} PROPERTY ${property})
-    set_property(GLOBAL PROPERTY "_SK_KEPT:${program}:${property}" "${value}")
-  endforeach()
-  set_property(GLOBAL PROPERTY "_SK_KEPT:${program}" "${kept}")
 
   set(stamp "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
   get_target_property(stamp_file StagekitLauncher::sk-launcher SK_EXECUTABLE)
@@ -401,16 +394,15 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
   else()
     set(line "")
   endif()
-  set(lines --target "$<TARGET_FILE_NAME:${program}>" ${args}
+  string(REPLACE "@LINE@" "${line}" libraries "${libraries}")
+  set(lines --target "${target_arg}" ${args}
       --template "${template}" --script "${script_file}" -o "${launcher}")
-  _sk_library_dir_args(lib_args
-      "$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},_SK_RUNTIME_LIBRARIES>>,\n${line}--lib-dir-of=>"
-      "${lib_dirs}")
+  _sk_library_dir_args(lib_args "${libraries}" "${lib_dirs}")
   list(APPEND lines ${lib_args})
   string(REPLACE ";" "\n${line}" content "${line}${lines}")
   # A GUI program gets a GUI launcher, read when the build system is
   # written, so that a later WIN32_EXECUTABLE counts too.
-  if(WIN32 AND NOT "--subsystem" IN_LIST args)
+  if(program AND WIN32 AND NOT "--subsystem" IN_LIST args)
     string(APPEND content
         "$<$<BOOL:$<TARGET_PROPERTY:${program},WIN32_EXECUTABLE>>:\n${line}--subsystem\n${line}windows>")
   endif()
@@ -455,7 +447,9 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
       _SK_PROGRAM "${program}"
       SK_LAUNCHER_FILE "${launcher}"
       SK_SCRIPT_FILE "${script_file}")
-  add_dependencies(${name} ${program} ${tool_depends})
+  if(program OR tool_depends)
+    add_dependencies(${name} ${program} ${tool_depends})
+  endif()
   if(route STREQUAL "stub")
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND "${stamp}" --link "--sk-args=${args_file}"
@@ -498,12 +492,15 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
   # A DLL platform's CMake knows the program's DLLs. Elsewhere the program's
   # links are walked when the whole project is read, since a library may be
   # declared, or linked to another, after this call.
-  if(CMAKE_IMPORT_LIBRARY_SUFFIX)
+  if(NOT program)
+  elseif(CMAKE_IMPORT_LIBRARY_SUFFIX)
     set_property(TARGET ${name} PROPERTY _SK_RUNTIME_LIBRARIES "$<TARGET_RUNTIME_DLLS:${program}>")
   else()
     set_property(GLOBAL APPEND PROPERTY _SK_PENDING ${name})
   endif()
-  set_property(GLOBAL APPEND PROPERTY _SK_PROGRAM_LAUNCHERS ${name})
+  if(program)
+    set_property(GLOBAL APPEND PROPERTY _SK_PROGRAM_LAUNCHERS ${name})
+  endif()
   # At the end of this directory: its launchers' target.
   get_property(here DIRECTORY PROPERTY _SK_LAUNCHERS)
   if(NOT here)
@@ -587,8 +584,11 @@ function(_sk_uninstall_launchers scripts)
     if(at EQUAL -1)
       continue()
     endif()
+    if(program)
+      set(program " ${program}")
+    endif()
     message(WARNING "install(TARGETS ${name}): nothing installed: ${name} is a launcher "
-        "(sk_add_launcher), which belongs to the build tree only; install its program ${program} instead")
+        "(sk_add_launcher), which belongs to the build tree only; install its program${program} instead")
     get_filename_component(launcher_name "${launcher}" NAME)
     get_filename_component(program_name "${program_file}" NAME)
     string(FIND "${rules}" "FILES \"${program_file}\"" program_rule)
@@ -612,7 +612,8 @@ function(_sk_uninstall_launchers scripts)
       file(REMOVE "${path}")
       # Twice in the manifest, and the program's rule names its file: the
       # program was installed there too, and the launcher over it.
-      if(times GREATER 1 AND file_name STREQUAL program_name AND NOT program_rule EQUAL -1)
+      if(times GREATER 1 AND program_file AND file_name STREQUAL program_name
+         AND NOT program_rule EQUAL -1)
         get_filename_component(destination "${path}" DIRECTORY)
         file(INSTALL DESTINATION "${destination}" TYPE EXECUTABLE FILES "${program_file}")
         if(rpath STREQUAL "-")
@@ -715,17 +716,17 @@ function(_sk_add_launcher_end)
   foreach(name IN LISTS launchers)
     get_target_property(launcher ${name} SK_LAUNCHER_FILE)
     get_target_property(program ${name} _SK_PROGRAM)
-    # A launcher of a file has no program target, and no install rule.
-    if(NOT program)
-      continue()
+    set(program_file "")
+    if(program)
+      set(program_file "$<TARGET_FILE:${program}>")
     endif()
-    if(CMAKE_IMPORT_LIBRARY_SUFFIX)
+    if(CMAKE_IMPORT_LIBRARY_SUFFIX OR NOT program)
       set(rpath "-")
     else()
       set(rpath "$<JOIN:$<TARGET_PROPERTY:${program},INSTALL_RPATH>,:>")
     endif()
     string(APPEND quads " [==[${name}]==] [==[${launcher}]==] [==[${program}]==]"
-        " [==[$<TARGET_FILE:${program}>]==] [==[${rpath}]==]")
+        " [==[${program_file}]==] [==[${rpath}]==]")
   endforeach()
   if(quads)
     install(CODE "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
