@@ -468,8 +468,9 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     target_link_options(${name} PRIVATE "--sk-args=${args_file}")
   endif()
   if(route STREQUAL "directory")
-    # One rule a launcher, whose output is the launcher alone (a second
-    # output, or a comment, would cost a CMake process each time it runs).
+    # One rule a launcher, whose output is the launcher alone, and no
+    # comment: a second output, or a comment (CMake's own by default),
+    # would cost a CMake process each time it runs.
     # The launcher's target goes after the directory's, and building it
     # finds its launcher made, but for a launcher whose file has the name of
     # its target: CMake takes a rule's input of that name for the target, and
@@ -480,6 +481,7 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
         COMMAND "${stamp_file}" --link "--sk-args=${args_file}"
         DEPENDS "${args_file}" "${stamp}" "${template}" ${tool_depends}
         BYPRODUCTS "${script_file}"
+        COMMENT ""
         VERBATIM)
     set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHER_OUTPUTS "${launcher}")
     get_filename_component(file_name "${launcher}" NAME)
