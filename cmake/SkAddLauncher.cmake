@@ -53,13 +53,15 @@ unset(_sk_role)
 # script. The target <name>'s properties SK_LAUNCHER_FILE and SK_SCRIPT_FILE
 # name the two files.
 #
-# PROGRAM: <name> is an executable target whose file is the launcher, so
-# add_test, add_custom_command and $<TARGET_FILE:> take it as they take any
-# program, with the cross emulator. The launcher takes the program's own
+# In both forms <name> is an executable target whose file is the launcher,
+# so add_test, add_custom_command and $<TARGET_FILE:> take it as they take
+# any program, with the cross emulator.
+#
+# PROGRAM: the launcher takes the program's own
 # file name (OUTPUT_NAME: another, with the tree's executable suffix), and
 # the program is built into OUTPUT_DIRECTORY/.libs (with .exe on Windows),
-# and built with <name>.
-# The lib-path directories are those of its runtime libraries (every shared
+# and built with <name>; under a multi-configuration generator both in a
+# directory of the configuration's own. The lib-path directories are those of its runtime libraries (every shared
 # library target that it links, directly or not, and imported ones whose
 # file is known), then LIB_PATH_DIRS. LIB_PATH_VAR defaults to the
 # platform's library search path; on a Windows host WINDOWS_FORM to given.
@@ -68,9 +70,10 @@ unset(_sk_role)
 # form follows the program's WIN32_EXECUTABLE unless it is given. A native
 # launcher has no subsystem.
 #
-# TARGET_PROGRAM: <name> is a custom target, its file <name> (OUTPUT_NAME:
-# another) with the tree's executable suffix, and every value goes to
-# sk-launcher as it is written here but the directories below.
+# TARGET_PROGRAM: the launcher's file is <name> (OUTPUT_NAME: another) with
+# the tree's executable suffix, and every value goes to sk-launcher as it is
+# written here but the directories below. LIB_PATH_VAR defaults as above
+# where LIB_PATH_DIRS are given.
 #
 # A directory inside CMAKE_BINARY_DIR, when the launcher is too, is recorded
 # relative to the launcher, so the tree works wherever it is copied; any
@@ -90,8 +93,7 @@ function(sk_add_launcher name)
   elseif(NOT arg_PROGRAM AND NOT arg_TARGET_PROGRAM)
     message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM or TARGET_PROGRAM is required")
   endif()
-  # Else add_executable's or add_custom_target's own words, from inside
-  # this file.
+  # Else add_executable's own words, from inside this file.
   if(arg_PROGRAM AND name STREQUAL arg_PROGRAM)
     message(FATAL_ERROR "sk_add_launcher(${name}): the launcher's target cannot be named as its "
         "program's target ${arg_PROGRAM}; name it otherwise (${name}-run): its file takes the "
