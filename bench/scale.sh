@@ -117,7 +117,7 @@ median() {
 
 # build WITH [parts]: configure and build from nothing, once; cfg is the
 # CPU of the configure and generate step alone, noop and noop_wall those
-# of a build with nothing to do after it. With parts the programs are
+# of a build with nothing to do after it (the least of three each). With parts the programs are
 # built first and the rest after, timed apart: own is the CPU of the build
 # of the launchers alone, less that of a build with nothing to do, since
 # the compiles of two builds from nothing differ by more than all the
@@ -148,8 +148,14 @@ build() {
   cpu_wall cmake --build "$tmp/build" -j "$jobs"
   whole=$(echo "$cfg + $cpu" | bc)
   whole_wall=$(echo "$cfg_wall + $wall" | bc)
-  cpu_wall cmake --build "$tmp/build" -j "$jobs"
-  noop=$cpu noop_wall=$wall
+  # The least of three: make's visit of every target scatters by more than
+  # the launchers add to it.
+  noop='' noop_wall=''
+  for _ in 1 2 3; do
+    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    if [ -z "$noop" ] || [ "$(echo "$cpu < $noop" | bc)" = 1 ]; then noop=$cpu; fi
+    if [ -z "$noop_wall" ] || [ "$(echo "$wall < $noop_wall" | bc)" = 1 ]; then noop_wall=$wall; fi
+  done
   cpu=$whole wall=$whole_wall
 }
 
