@@ -1,9 +1,10 @@
 # The link closure of a program: the shared libraries it loads, found by
 # walking the links of the targets it links, directly or through other
-# libraries. sk_add_launcher takes a launcher's library directories from it
-# where CMake's $<TARGET_RUNTIME_DLLS> is not there (platforms without
-# DLLs); its one entry point is _sk_link_closure. The link-shapes table of
-# the package suite (tests/consumers/link-shapes) checks it.
+# libraries. Its one entry point is _sk_runtime_libraries. sk_add_launcher
+# takes a launcher's library directories from it where CMake's
+# $<TARGET_RUNTIME_DLLS> is not there (platforms without DLLs). The
+# link-shapes table of the package suite (tests/consumers/link-shapes)
+# checks it.
 include_guard(GLOBAL)
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.21)
@@ -20,7 +21,7 @@ function(_sk_project_targets out dir prop)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# _sk_link_closure(<out> <program>): $<TARGET_FILE:> of each shared
+# _sk_runtime_libraries(<out> <program>): $<TARGET_FILE:> of each shared
 # library that <program> loads, in the order found, each a generator
 # expression (conditioned where a link is one), for a list that CMake
 # evaluates when it writes the build system. Call it once the whole project
@@ -32,7 +33,7 @@ endfunction()
 # where it is among the item's values ($<IN_LIST:>), under the conditions of
 # the path that reached it. An item that is neither (a flag, a path, the
 # markers of links made from another directory) names no target here.
-function(_sk_link_closure out program)
+function(_sk_runtime_libraries out program)
   # A condition is a sorted list of numbers, each an item in "atoms"
   # (empty: always); the conditions under which a target is reached are
   # kept in conds_<target>, a list of them joined by "."s.
