@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 # kind of image.
 packages="cmake ninja-build make g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 gcc-mingw-w64-i686 wine wine64 fontconfig googletest libgtest-dev clang libclang-rt-14-dev
-valgrind shellcheck dash bash zsh mksh busybox posh"
+valgrind shellcheck dash bash zsh mksh busybox posh pkgconf libgcrypt-mingw-w64-dev"
 
 # The missing ones become the positional parameters.
 set --

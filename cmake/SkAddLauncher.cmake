@@ -40,6 +40,8 @@ if(_sk_role STREQUAL "PROJECT")
 endif()
 unset(_sk_role)
 
+include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
+
 # sk_add_launcher(<name>
 #     PROGRAM <executable target> | TARGET_PROGRAM <file name>
 #     [EXE_PATH_VAR <var>] [EXE_PATH_DIRS <absolute POSIX dir>...]
@@ -122,9 +124,10 @@ function(sk_add_launcher name)
       BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
 
   # The platform's library search variable, where the launcher has
-  # directories for it: a launcher of a file without any keeps the
-  # variable as it finds it.
-  if(NOT DEFINED arg_LIB_PATH_VAR AND (arg_PROGRAM OR arg_LIB_PATH_DIRS))
+  # directories for it (_sk_library_dir_args): a launcher of a file without
+  # any keeps the variable as it finds it.
+  _sk_toolchain_dll_dirs(toolchain_dirs)
+  if(NOT DEFINED arg_LIB_PATH_VAR AND (arg_PROGRAM OR arg_LIB_PATH_DIRS OR toolchain_dirs))
     if(WIN32 OR CYGWIN)
       set(arg_LIB_PATH_VAR PATH)
     elseif(APPLE)
@@ -182,14 +185,17 @@ endfunction()
 # <out>: the arguments that give a launcher its library directories, in
 # their order: --lib-dir-of=<libraries> (one argument whose generator
 # expression names the runtime libraries' files, when given), then a
-# --lib-path-dir for each of <dirs>. The one place where a launcher's list
-# is put together, in both forms.
+# --lib-path-dir for each of <dirs>, then for each of the toolchain's DLL
+# directories, after every directory of the project's, so that a project
+# DLL named like one of them wins. The one place where a launcher's list is
+# put together, in both forms.
 function(_sk_library_dir_args out libraries dirs)
   set(result "")
   if(NOT libraries STREQUAL "")
     list(APPEND result "--lib-dir-of=${libraries}")
   endif()
-  foreach(dir IN LISTS dirs)
+  _sk_toolchain_dll_dirs(toolchain_dirs)
+  foreach(dir IN LISTS dirs toolchain_dirs)
     list(APPEND result --lib-path-dir "${dir}")
   endforeach()
   set(${out} "${result}" PARENT_SCOPE)

@@ -106,18 +106,24 @@ add_library(sk_locate STATIC "${SK_SOURCE_DIR}/locate/locate.cpp")
 sk_layer(sk_locate locate)
 target_link_libraries(sk_locate PUBLIC sk_support)
 
-# The diagnosis: the PE reader and the loader's rules, pure and built on
-# every host for their tests, and the walk, which only the Windows launchers
-# run (natively the dynamic loader names what it misses).
+# The diagnosis: the PE reader, the loader's rules and the walk of a
+# program's DLLs, pure and built on every host for their tests (sk-launcher
+# walks with them on the build host too), and the diagnosis itself, which
+# only the Windows launchers run (natively the dynamic loader names what it
+# misses).
 add_library(sk_pe_read STATIC "${SK_SOURCE_DIR}/diagnose/pe_read.cpp")
 sk_layer(sk_pe_read diagnose)
 target_link_libraries(sk_pe_read PUBLIC sk_support)
-add_library(sk_loader_rules STATIC "${SK_SOURCE_DIR}/diagnose/loader_rules.cpp")
+add_library(sk_loader_rules STATIC "${SK_SOURCE_DIR}/diagnose/loader_rules.cpp"
+    "${SK_SOURCE_DIR}/diagnose/system_dlls.cpp")
 sk_layer(sk_loader_rules diagnose)
 target_link_libraries(sk_loader_rules PUBLIC sk_support)
+add_library(sk_dll_walk STATIC "${SK_SOURCE_DIR}/diagnose/dll_walk.cpp")
+sk_layer(sk_dll_walk diagnose)
+target_link_libraries(sk_dll_walk PUBLIC sk_pe_read sk_loader_rules)
 add_library(sk_diagnose STATIC ${SK_DIAGNOSE_SOURCE})
 sk_layer(sk_diagnose diagnose)
-target_link_libraries(sk_diagnose PUBLIC sk_pe_read sk_loader_rules sk_locate)
+target_link_libraries(sk_diagnose PUBLIC sk_dll_walk sk_locate)
 
 # The record's format, its reading and its writing: headers alone, which
 # the launcher and sk-launcher share.
@@ -184,7 +190,11 @@ endif()
 set_target_properties(${sk_tool} PROPERTIES
     SK_TEMPLATE "$<TARGET_FILE:sk_launcher_template>"
     SK_TOOL_DEPENDS "${sk_tool_depends};sk_launcher_template")
+# This tree's programs link the compiler's runtime statically, and its
+# tests hold each launcher's PATH to the byte: no toolchain directories.
+set(SK_TOOLCHAIN_DLL_DIRS "")
 include("${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/SkInstallDlls.cmake")
 
 
 # Installed (cmake --install of either tree, or of both into one prefix):
@@ -208,7 +218,9 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLauncherConfig.cmake"
     "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/SkInstallDlls.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkLinkClosure.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS

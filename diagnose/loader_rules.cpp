@@ -7,46 +7,39 @@
 #include <stdlib.h>
 #include <string.h>
 
-int sk_is_api_set(const char *name, size_t n)
+static int same_char(char a, char b)
 {
-    return n >= 4 && (sk_same_ascii_n(name, "api-", 4) || sk_same_ascii_n(name, "ext-", 4));
+    if (sk_is_sep(a, sk_dos_paths) && sk_is_sep(b, sk_dos_paths))
+        return 1;
+    return sk_dos_paths ? sk_same_ascii_n(&a, &b, 1) : a == b;
 }
 
-// The KnownDLLs of the registry, which the launcher cannot read without
-// advapi32: the entries that Windows has long shipped.
-static const char *const known_dlls[] = {
-    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "gdi32.dll",
-    "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "kernelbase.dll", "msctf.dll",
-    "msvcrt.dll", "normaliz.dll", "nsi.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll",
-    "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shcore.dll", "shell32.dll",
-    "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll",
-};
-
-int sk_is_known_dll(const char *name, size_t n)
+// 1 when dir (n bytes) names one of the first count directories of out:
+// the same letters, in any case under DOS, a last separator aside.
+static int listed(const sk_search_dirs *out, int count, const char *dir, size_t n)
 {
-    for (const char *k : known_dlls)
-        if (strlen(k) == n && sk_same_ascii_n(name, k, n))
+    while (n > 1 && sk_is_sep(dir[n - 1], sk_dos_paths))
+        n--;
+    for (int i = 0; i < count; i++) {
+        const char *d = out->dir[i];
+        size_t m = strlen(d);
+        while (m > 1 && sk_is_sep(d[m - 1], sk_dos_paths))
+            m--;
+        if (m != n)
+            continue;
+        size_t k = 0;
+        while (k < n && same_char(d[k], dir[k]))
+            k++;
+        if (k == n)
             return 1;
+    }
     return 0;
 }
 
-void sk_dirs_for_dll(const sk_search_dirs *dirs, const char *name, size_t n, int *from, int *to)
-{
-    *from = 0;
-    *to = 0;
-    if (sk_is_api_set(name, n))
-        return;
-    if (sk_is_known_dll(name, n)) {
-        *from = dirs->system_from;
-        *to = dirs->system_to;
-        return;
-    }
-    *to = dirs->count;
-}
-
 // Stores the n bytes at s as a new native string; 0, or -1 when memory ran
-// out. A full list takes nothing more.
-static int add_dir(sk_search_dirs *out, const char *s, size_t n)
+// out. A full list takes nothing more. With once, a directory already in
+// the list is not stored again: the loader would find nothing new there.
+static int add_dir(sk_search_dirs *out, const char *s, size_t n, int once = 0)
 {
     if (out->count == sk_max_search_dirs)
         return 0;
@@ -56,6 +49,10 @@ static int add_dir(sk_search_dirs *out, const char *s, size_t n)
     memcpy(dir, s, n);
     dir[n] = '\0';
     sk_native_slashes(dir);
+    if (once && listed(out, out->count, dir, n)) {
+        free(dir);
+        return 0;
+    }
     out->dir[out->count++] = dir;
     return 0;
 }
@@ -73,13 +70,13 @@ int sk_fill_search_dirs(sk_search_dirs *out, const char *program, char *const *s
         if (system[i] && add_dir(out, system[i], strlen(system[i])) != 0)
             return -1;
     out->system_to = out->count;
-    if (cwd && add_dir(out, cwd, strlen(cwd)) != 0)
+    if (cwd && add_dir(out, cwd, strlen(cwd), 1) != 0)
         return -1;
     for (const char *p = path; p && *p;) {
         const char *end = sk_find_char(p, sk_list_sep);
         if (!end)
             end = p + strlen(p);
-        if (end > p && add_dir(out, p, (size_t)(end - p)) != 0)
+        if (end > p && add_dir(out, p, (size_t)(end - p), 1) != 0)
             return -1;
         p = *end ? end + 1 : end;
     }

@@ -21,9 +21,12 @@ struct sk_search_dirs {
 // program (a path with its directory): the program's own directory, the
 // system's (nsystem of them, in the loader's order), the current directory
 // cwd, then each non-empty element of the list path. Null strings are left
-// out. Every stored string is a new one in the platform's native
-// separators; entries beyond sk_max_search_dirs are dropped. Returns 0, or
-// -1 when memory ran out (out then holds what was stored so far).
+// out, and so are the current directory and the elements of path that are
+// already listed (in any case under DOS, a last separator aside): each
+// directory is searched, and told, once. Every stored string is a new one
+// in the platform's native separators; entries beyond sk_max_search_dirs
+// are dropped. Returns 0, or -1 when memory ran out (out then holds what
+// was stored so far).
 int sk_fill_search_dirs(sk_search_dirs *out, const char *program, char *const *system, int nsystem,
                         const char *cwd, const char *path);
 

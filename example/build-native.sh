@@ -1,3 +1,4 @@
+#!/bin/sh
 # For Linux, the tests run natively.
 set -e
 prefix=$HOME/.local    # where the package is installed

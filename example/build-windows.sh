@@ -1,3 +1,4 @@
+#!/bin/sh
 # Cross-compiled for 64-bit Windows, the tests run under wine.
 set -e
 prefix=$HOME/.local    # where the package is installed

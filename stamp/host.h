@@ -33,6 +33,10 @@ bool is_file(const std::string &path);
 // 1 when path names an existing directory.
 bool is_dir(const std::string &path);
 
+// The file in dir whose name is name in any ASCII case, as Windows finds
+// a DLL; empty when dir holds none (or is no directory).
+std::string find_in_dir(const std::string &dir, const std::string &name);
+
 } // namespace sk_host
 
 // sk-launcher itself, called by each host's entry point with its arguments

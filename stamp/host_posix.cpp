@@ -1,10 +1,12 @@
 #include "host.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +131,28 @@ bool is_dir(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string find_in_dir(const std::string &dir, const std::string &name)
+{
+    std::string exact = dir + "/" + name;
+    if (is_file(exact))
+        return exact;
+    // A Windows import names its DLL in any case: KERNEL32.dll is wine's
+    // kernel32.dll.
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return "";
+    std::string found;
+    while (struct dirent *e = readdir(d)) {
+        if (strlen(e->d_name) == name.size() && strcasecmp(e->d_name, name.c_str()) == 0 &&
+            is_file(dir + "/" + e->d_name)) {
+            found = dir + "/" + e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
 }
 
 } // namespace sk_host

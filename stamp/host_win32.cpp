@@ -175,6 +175,13 @@ bool is_dir(const std::string &path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string find_in_dir(const std::string &dir, const std::string &name)
+{
+    // Windows finds a name in any case itself.
+    std::string path = dir + "\\" + name;
+    return is_file(path) ? path : std::string();
+}
+
 } // namespace sk_host
 
 // Linked with -municode: the arguments come as the UTF-16 that was typed.

@@ -2,6 +2,7 @@
 // is that program's launcher. No compiler, no CMake: one read, one write.
 #include "host.h"
 #include "link_args.h"
+#include "needed_dlls.h"
 #include "stamp.h"
 
 #include "record/record_format.h"
@@ -29,6 +30,8 @@ const char usage[] =
     "                   [--lib-dir-of FILE]... -o OUT\n"
     "       sk-launcher --link LINK-COMMAND... --sk-args=FILE...\n"
     "       sk-launcher --link-each LIST DONE\n"
+    "       sk-launcher --needed-dlls [--into DIR] [--search-dir DIR]...\n"
+    "                   [--system-dir DIR]... PROGRAM...\n"
     "\n"
     "Writes OUT, the launcher of the program .libs/PROG.exe beside it: a copy of\n"
     "the launcher template with the program's record put into it.\n"
@@ -72,6 +75,13 @@ const char usage[] =
     "                         then an empty line; a launcher whose bytes would\n"
     "                         stay the same is left as it is; DONE is written\n"
     "                         when all are made\n"
+    "  --needed-dlls          no launcher: a line for each DLL that the Windows\n"
+    "                         PROGRAMs load, found as the loader would find it\n"
+    "                         for programs in DIR (--into), then along the\n"
+    "                         search directories, then in the system ones:\n"
+    "                         KIND, NAME and FILE, tab-separated, KIND found,\n"
+    "                         present (in DIR), system or api-set; a DLL found\n"
+    "                         nowhere, or of the wrong kind: status 2\n"
     "  --help, --version\n"
     "\n"
     "Directories are POSIX directories (Windows ones with --windows-form given),\n"
@@ -472,6 +482,8 @@ int link_each(char *argv0, const std::string &list_file, const std::string &done
 
 int sk_launcher_main(int argc, char **argv)
 {
+    if (argc > 1 && strcmp(argv[1], "--needed-dlls") == 0)
+        return sk_needed_dlls_main(argc - 1, argv + 1);
     if (argc > 1 && strcmp(argv[1], "--link-each") == 0) {
         if (argc != 4)
             return refuse("--link-each takes the list of launchers and the file to write when all are made");

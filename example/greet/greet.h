@@ -1,4 +1,7 @@
 #ifndef GREET_H
 #define GREET_H
-void greet(const char *who);
+#include <string>
+
+// "hello, " and who; std::invalid_argument for nobody.
+std::string greeting(const std::string &who);
 #endif

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -26,39 +27,34 @@ void replay(const char *dir, std::string (*check)(const uint8_t *, size_t))
     EXPECT_GT(count, 0u) << "no inputs in " << dir;
 }
 
-TEST(FuzzCorpus, QuoteInputsPass)
+struct target {
+    const char *name;
+    std::string (*check)(const uint8_t *, size_t);
+};
+
+// Each fuzz target's corpus, by the target's name.
+const target targets[] = {
+    {"quote", check_quote_input}, {"split", check_split_input}, {"paths", check_paths_input},
+    {"wtf8", check_wtf8_input},   {"record", check_record_input}, {"image", check_image_input},
+    {"pe", check_pe_input},
+};
+
+// The test's name in ctest's list: the target's, not its bytes.
+void PrintTo(const target &t, std::ostream *os)
 {
-    replay(SK_CORPUS_DIR "/quote", check_quote_input);
+    *os << t.name;
 }
 
-TEST(FuzzCorpus, SplitInputsPass)
+class FuzzCorpus : public testing::TestWithParam<target> {};
+
+TEST_P(FuzzCorpus, InputsPass)
 {
-    replay(SK_CORPUS_DIR "/split", check_split_input);
+    replay((std::string(SK_CORPUS_DIR "/") + GetParam().name).c_str(), GetParam().check);
 }
 
-TEST(FuzzCorpus, PathInputsPass)
-{
-    replay(SK_CORPUS_DIR "/paths", check_paths_input);
-}
-
-TEST(FuzzCorpus, Wtf8InputsPass)
-{
-    replay(SK_CORPUS_DIR "/wtf8", check_wtf8_input);
-}
-
-TEST(FuzzCorpus, RecordInputsPass)
-{
-    replay(SK_CORPUS_DIR "/record", check_record_input);
-}
-
-TEST(FuzzCorpus, ImageInputsPass)
-{
-    replay(SK_CORPUS_DIR "/image", check_image_input);
-}
-
-TEST(FuzzCorpus, PeInputsPass)
-{
-    replay(SK_CORPUS_DIR "/pe", check_pe_input);
-}
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, testing::ValuesIn(targets),
+                         [](const testing::TestParamInfo<target> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -1,14 +1,83 @@
 // The PE reader on any bytes: it answers without reading outside them, and
-// every name it gives lies inside them and within its bound.
+// every name it gives lies inside them and within its bound. Then the walk
+// of a program's DLLs over a world where every DLL, of any name, is those
+// bytes: it ends, within its bounds, each module reached from one before it.
 #include "fuzz_checks.h"
 
+#include "diagnose/dll_walk.h"
 #include "diagnose/pe_read.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 static bool inside(const uint8_t *data, size_t size, const char *p, size_t n)
 {
     const uint8_t *q = (const uint8_t *)p;
     return q >= data && n <= size && q - data <= (ptrdiff_t)(size - n);
 }
+
+namespace {
+
+struct world {
+    const uint8_t *data;
+    size_t size;
+};
+
+char *find_any(void *, const char *dir, const char *name)
+{
+    // In the system's directory, only the names of the system's.
+    if (strcmp(dir, "sys") == 0 && !sk_is_known_dll(name, strlen(name)))
+        return nullptr;
+    size_t n = strlen(dir) + 1 + strlen(name) + 1;
+    char *p = (char *)malloc(n);
+    if (p)
+        snprintf(p, n, "%s/%s", dir, name);
+    return p;
+}
+
+const unsigned char *map_any(void *ctx, const char *, size_t *size)
+{
+    world *w = (world *)ctx;
+    *size = w->size;
+    return w->data;
+}
+
+std::string check_walk(const uint8_t *data, size_t size)
+{
+    world wd = {data, size};
+    char own[] = "own", sys[] = "sys", tree[] = "tree";
+    sk_search_dirs dirs = {};
+    dirs.dir[0] = own;
+    dirs.dir[1] = sys;
+    dirs.dir[2] = tree;
+    dirs.count = 3;
+    dirs.system_from = 1;
+    dirs.system_to = 2;
+    // No export lookups: the reader's own loop above takes them, and they
+    // are the slow part.
+    const sk_dll_walk_io io = {&wd, find_any, map_any, nullptr, nullptr};
+    sk_dll_walk w;
+    if (sk_dll_walk_init(&w, &dirs, &io) != 0)
+        return "";
+    sk_dll_walk_program(&w, "own/p.exe");
+    std::string why;
+    if (w.nmods > sk_dll_max_modules)
+        why = "more modules than the bound";
+    for (int m = 1; m < w.nmods && why.empty(); m++) {
+        const sk_dll_module &d = w.mods[m];
+        if (d.parent < 0 || d.parent >= m)
+            why = "a module reached from none before it";
+        else if ((d.how == sk_dll_missing || d.how == sk_dll_api_set) != !d.path)
+            why = "a module's file does not match its kind";
+        else if (d.how == sk_dll_system && !sk_is_known_dll(d.name, strlen(d.name)))
+            why = "a module of the tree taken as the system's";
+    }
+    sk_dll_walk_free(&w);
+    return why;
+}
+
+} // namespace
 
 std::string check_pe_input(const uint8_t *data, size_t size)
 {
@@ -50,5 +119,5 @@ std::string check_pe_input(const uint8_t *data, size_t size)
                 break;
         }
     }
-    return "";
+    return check_walk(data, size);
 }

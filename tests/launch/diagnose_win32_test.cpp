@@ -82,8 +82,8 @@ std::vector<std::string> searched(const std::vector<std::string> &lib_dirs)
                                   "  searched: " + dx("bin")};
     for (const std::string &d : lib_dirs)
         s.push_back("  searched: " + dx(d));
-    s.push_back("  searched: C:\\windows\\system32");
-    s.push_back("  searched: C:\\windows");
+    // system_path()'s directories come again at PATH's end: each is told
+    // once, where it is first searched.
     return s;
 }
 

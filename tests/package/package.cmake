@@ -118,6 +118,28 @@ function(list_files out dir)
   set(${out} "${got}" PARENT_SCOPE)
 endfunction()
 
+# A Windows machine without the build host's files: a copy of the wine
+# prefix whose drive Z: is gone, with <dir> copied into C:\<name>. Its
+# wineserver is the caller's to stop, with stop_machine.
+function(make_machine machine dir name)
+  file(REMOVE_RECURSE "${machine}")
+  file(MAKE_DIRECTORY "${machine}")
+  # The prefix is in use by other tests while it is copied: a temporary
+  # file of wine's may go between the listing and the read.
+  run("copying the wine prefix" 20 COMMAND sh -c
+      "tar -C \"$1\" --ignore-failed-read -cf - . 2>/dev/null | tar -C \"$2\" -xf -" sh
+      "${WINEPREFIX}" "${machine}")
+  file(REMOVE "${machine}/dosdevices/z:")
+  file(COPY "${dir}/" DESTINATION "${machine}/drive_c/${name}")
+  run("drive Z: of the machine" 10 DIR "${machine}/drive_c" COMMAND "${package_dir}/wine-run"
+      "${machine}" cmd /c "if exist Z:\\ (exit 1) else (exit 0)")
+endfunction()
+function(stop_machine machine)
+  execute_process(COMMAND sh -c "WINEPREFIX=\"$1\" wineserver -k; WINEPREFIX=\"$1\" wineserver -w" sh
+      "${machine}" ERROR_QUIET)
+  file(REMOVE_RECURSE "${machine}")
+endfunction()
+
 # Wine writes into HOME (or the XDG directories, when set) unless it is kept
 # out: the step runs with HOME an empty directory of its own.
 function(empty_home dir)
@@ -142,7 +164,9 @@ if(STEP STREQUAL "install")
   set(expected
       bin/sk-launcher
       lib/cmake/StagekitLauncher/SkAddLauncher.cmake
+      lib/cmake/StagekitLauncher/SkInstallDlls.cmake
       lib/cmake/StagekitLauncher/SkLinkClosure.cmake
+      lib/cmake/StagekitLauncher/SkToolchainDlls.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
       lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
       lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
@@ -552,6 +576,17 @@ elseif(STEP STREQUAL "make")
   run("building the Makefile consumer" 20 DIR "${src}/make-project"
       COMMAND make "SK_LAUNCHER=${prefix}/bin/sk-launcher")
   check_runs("${src}/make-project/build/bin" greeter)
+  # Its PATH holds the toolchain's DLL directories, after the tree's own.
+  include("${package_dir}/SkToolchainDlls.cmake")
+  _sk_dll_dirs_of_compiler(toolchain_dirs x86_64-w64-mingw32-gcc)
+  list(GET toolchain_dirs 0 first)
+  string(REPLACE "/" "\\" first "Z:${first}")
+  run("the Makefile's launcher, traced" 5 COMMAND ${emulator}
+      "${src}/make-project/build/bin/greeter.exe" --sk-debug STATUS rc OUTPUT out ERROR err)
+  string(FIND "${err}" "inner\\.libs;${first};" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the Makefile's launcher does not put ${first} after the tree's directories:\n${err}")
+  endif()
   check_home("${WORK}/make/home")
 elseif(STEP STREQUAL "example")
   # The README's quick start: example/ copied, its build script run as the
@@ -628,11 +663,26 @@ elseif(STEP STREQUAL "example")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the installed ${src}/inst/bin/hello${suffix} ended with status ${rc}")
   endif()
+  if(WINEPREFIX)
+    # The install holds the C++ runtime's DLLs: it runs on a machine
+    # without the toolchain.
+    make_machine("${WORK}/example/machine" "${src}/inst" hello)
+    run("the installed hello on the machine" 10 DIR "${WORK}/example/machine/drive_c"
+        COMMAND "${package_dir}/wine-run" "${WORK}/example/machine" "C:\\hello\\bin\\hello.exe"
+        "a b" c STATUS rc OUTPUT out ERROR err)
+    string(REPLACE "\r\n" "\n" out "${out}")
+    if(NOT rc EQUAL 0 OR NOT out STREQUAL "hello, a b\nhello, c\n")
+      message(FATAL_ERROR "C:\\hello\\bin\\hello.exe on a machine without Z: ended with ${rc}:\n${out}${err}")
+    endif()
+    stop_machine("${WORK}/example/machine")
+  endif()
   file(GLOB written LIST_DIRECTORIES true RELATIVE "${WORK}/example/home" "${WORK}/example/home/*")
   if(NOT written STREQUAL ".local")
     message(FATAL_ERROR "HOME (${WORK}/example/home) holds ${written}, not .local alone")
   endif()
   message(STATUS "example/build-${kind}.sh built and tested it; ${launcher} and the installed program run")
+elseif(STEP STREQUAL "runtime")
+  include("${CMAKE_CURRENT_LIST_DIR}/runtime_dlls.cmake")
 else()
-  message(FATAL_ERROR "STEP is install, cpack, cmake, shapes, make or example, not '${STEP}'")
+  message(FATAL_ERROR "STEP is install, cpack, cmake, shapes, make, example or runtime, not '${STEP}'")
 endif()

@@ -73,6 +73,13 @@ TEST(LoaderRules, SearchOrder)
          {native("Z:/x")}, 1, 1},
         {"a system directory the system did not name", "Z:/x/p.exe", {nullptr, sys2}, "C:\\w",
          "", {native("Z:/x"), sys2, "C:\\w"}, 1, 2},
+        // Under DOS in any case and with or without a last separator; the
+        // program's and the system's own are kept whatever comes after.
+        {"a directory already listed is searched and told once", "Z:/x/p.exe", {sys0, sys2},
+         "C:\\windows", sk_dos_paths ? "C:\\WINDOWS\\System32\\;/a;Z:\\x;/a/;/b" : "/a;/a/;/b;/a",
+         sk_dos_paths ? std::vector<std::string>{native("Z:/x"), sys0, sys2, "\\a", "\\b"}
+                      : std::vector<std::string>{native("Z:/x"), sys0, sys2, "/a", "/b"},
+         1, 3},
     };
     for (row &r : rows) {
         SCOPED_TRACE(r.note);

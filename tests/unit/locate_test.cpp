@@ -177,7 +177,7 @@ TEST_F(Locate, FindExecutableTriesTheCandidatesInOrder)
         if (r.found) {
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found, expand(r.found));
-            expect_block_size(found, strlen(found) + 1);
+            expect_usable_block(found, strlen(found) + 1);
             free(found);
         } else {
             EXPECT_EQ(found, nullptr) << found;

@@ -94,7 +94,7 @@ TEST(PathRules, ProgramFileAndSeparatorsByThePlatform)
         SCOPED_TRACE(std::string(f.name) + (f.match == sk_exe_any_case ? " (any case)" : " (exact)"));
         char *got = sk_program_file(f.name, f.match);
         EXPECT_STREQ(got, sk_dos_paths ? f.dos_file : f.name);
-        expect_block_size(got, strlen(got) + 1);
+        expect_usable_block(got, strlen(got) + 1);
         free(got);
     }
 

@@ -43,7 +43,7 @@ std::vector<char *> argv_of(std::vector<std::string> &storage)
 }
 
 // Quotes args and checks the result vector's shape: one slot per string,
-// a final null, each slot the string itself or a new exact block. Returns
+// a final null, each slot the string itself or a new block. Returns
 // the quoted strings and frees what the call allocated.
 std::vector<std::string> quote(const std::vector<std::string> &args)
 {
@@ -57,12 +57,12 @@ std::vector<std::string> quote(const std::vector<std::string> &args)
         return quoted;
     }
     EXPECT_NE(out, argv.data());
-    expect_block_size(out, argv.size() * sizeof(char *));
+    expect_usable_block(out, argv.size() * sizeof(char *));
     for (size_t i = 0; i < args.size(); i++) {
         EXPECT_EQ(storage[i], args[i]) << "input changed";
         quoted.push_back(out[i]);
         if (out[i] != argv[i]) {
-            expect_block_size(out[i], strlen(out[i]) + 1);
+            expect_usable_block(out[i], strlen(out[i]) + 1);
             free(out[i]);
         }
     }
@@ -71,7 +71,7 @@ std::vector<std::string> quote(const std::vector<std::string> &args)
     return quoted;
 }
 
-// The command line of args, in an exact block of its own.
+// The command line of args, in a new block of its own.
 std::string command_line(const std::vector<std::string> &args)
 {
     std::vector<std::string> storage = args;
@@ -81,7 +81,7 @@ std::string command_line(const std::vector<std::string> &args)
         ADD_FAILURE() << "out of memory";
         return "";
     }
-    expect_block_size(line, strlen(line) + 1);
+    expect_usable_block(line, strlen(line) + 1);
     std::string out = line;
     free(line);
     EXPECT_EQ(storage, args) << "input changed";

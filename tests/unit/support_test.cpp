@@ -11,7 +11,7 @@ namespace {
 // Read before any test changes it.
 const char *const initial_program_name = program_name;
 
-TEST(SkConcat, JoinsInTheChosenOrderIntoANewExactBlock)
+TEST(SkConcat, JoinsInTheChosenOrderIntoANewBlock)
 {
     struct row {
         const char *base, *added;
@@ -35,12 +35,12 @@ TEST(SkConcat, JoinsInTheChosenOrderIntoANewExactBlock)
         EXPECT_STREQ(got, r.result);
         EXPECT_NE(got, r.base);
         EXPECT_NE(got, r.added);
-        expect_block_size(got, strlen(r.result) + 1);
+        expect_usable_block(got, strlen(r.result) + 1);
         free(got);
     }
 }
 
-TEST(MustStrdup, CopiesIntoANewExactBlock)
+TEST(MustStrdup, CopiesIntoANewBlock)
 {
     EXPECT_EQ(must_strdup(nullptr), nullptr);
     for (const char *s : {"", "a", "C:\\work dir/tool.exe"}) {
@@ -49,7 +49,7 @@ TEST(MustStrdup, CopiesIntoANewExactBlock)
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy, s);
         EXPECT_STREQ(copy, s);
-        expect_block_size(copy, strlen(s) + 1);
+        expect_usable_block(copy, strlen(s) + 1);
         free(copy);
     }
 }

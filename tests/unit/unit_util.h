@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 #include <stdlib.h>
+#include <string.h>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -127,18 +128,19 @@ struct keep_env_entries {
 #endif
 };
 
-// Checks that the heap block p was allocated with exactly size bytes, where
-// the allocator reports the size asked for (msvcrt, AddressSanitizer); other
-// allocators round up, so there only a block too small is caught.
-inline void expect_block_size(const void *p, size_t size)
+// Checks what a caller of a routine that returns a new block may do with
+// it: read and write all of its size bytes (every one is touched, so the
+// sanitizers catch a block too small) and free it. How much more the
+// allocator gave is its own matter.
+inline void expect_usable_block(void *p, size_t size)
 {
+    ASSERT_NE(p, nullptr);
 #if defined(_WIN32)
-    EXPECT_EQ(_msize(const_cast<void *>(p)), size);
-#elif defined(__SANITIZE_ADDRESS__)
-    EXPECT_EQ(malloc_usable_size(const_cast<void *>(p)), size);
+    EXPECT_GE(_msize(p), size);
 #else
-    EXPECT_GE(malloc_usable_size(const_cast<void *>(p)), size);
+    EXPECT_GE(malloc_usable_size(p), size);
 #endif
+    memmove(p, p, size);
 }
 
 #endif

@@ -1,8 +1,0 @@
-#include "greet.h"
-
-#include <stdio.h>
-
-void greet(const char *who)
-{
-    printf("hello, %s\n", who);
-}

@@ -1,0 +1,233 @@
+// sk-launcher --needed-dlls: the DLLs that Windows programs load, walked
+// from their import tables on the build host with the launcher's own walk
+// and rules, for an install that must carry every one of them.
+#include "host.h"
+#include "needed_dlls.h"
+
+#include "diagnose/dll_walk.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A DLL is read whole; libstdc++ with its debugging sections is some
+// 25 MiB.
+const size_t max_image_size = 1u << 30;
+
+struct host_files {
+    std::deque<std::string> images; // stable: the walk keeps pointers into them
+    std::vector<std::string> failures; // "'path': why", for each file that could not be read
+};
+
+char *find(void *, const char *dir, const char *name)
+{
+    std::string path = sk_host::find_in_dir(dir, name);
+    return path.empty() ? nullptr : strdup(path.c_str());
+}
+
+const unsigned char *map(void *ctx, const char *path, size_t *size)
+{
+    host_files *files = (host_files *)ctx;
+    std::string data, why;
+    if (!sk_host::read_file(path, max_image_size, data, why) || data.empty()) {
+        files->failures.push_back(std::string("cannot read '") + path + "': " +
+                                  (why.empty() ? "the file is empty" : why));
+        return nullptr;
+    }
+    files->images.push_back(std::move(data));
+    *size = files->images.back().size();
+    return (const unsigned char *)files->images.back().data();
+}
+
+// One line, whatever the values in it hold.
+void say(const std::string &what)
+{
+    std::string line;
+    for (char c : what)
+        line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    fprintf(stderr, "sk-launcher: %s\n", line.c_str());
+}
+
+// "needed by A, needed by B": the chain from the module that imports it to
+// the program.
+std::string needed_by(const sk_dll_walk &w, int m)
+{
+    std::string s;
+    for (; m >= 0; m = w.mods[m].parent)
+        s += std::string(s.empty() ? "" : ", ") + "needed by " + w.mods[m].path;
+    return s;
+}
+
+std::string not_the_kind(const sk_dll_module &d)
+{
+    char buf[128];
+    if (!d.pe)
+        return "is not a Windows image";
+    if (d.img.machine == sk_pe_machine_i386)
+        return "is a 32-bit x86 image (machine 0x14c), not x86-64 (0x8664)";
+    if (d.img.machine != sk_pe_machine_amd64) {
+        snprintf(buf, sizeof buf, "is an image for machine 0x%x, not x86-64 (0x8664)",
+                 d.img.machine);
+        return buf;
+    }
+    return "is a 32-bit (PE32) image, not PE32+";
+}
+
+const char usage[] =
+    "usage: sk-launcher --needed-dlls [--into DIR] [--search-dir DIR]...\n"
+    "                   [--system-dir DIR]... PROGRAM...\n";
+
+} // namespace
+
+int sk_needed_dlls_main(int argc, char **argv)
+{
+    std::string into;
+    std::vector<std::string> search, system, programs;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        std::vector<std::string> *list = nullptr;
+        std::string *value = nullptr;
+        if (arg == "--search-dir")
+            list = &search;
+        else if (arg == "--system-dir")
+            list = &system;
+        else if (arg == "--into")
+            value = &into;
+        else if (arg == "--help") {
+            fputs(usage, stdout);
+            return fflush(stdout) == 0 ? 0 : 1;
+        } else if (arg == "--") {
+            programs.insert(programs.end(), argv + i + 1, argv + argc);
+            break;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            say("--needed-dlls takes --into, --search-dir and --system-dir, not '" + arg + "'");
+            return 2;
+        } else {
+            programs.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            say("option " + arg + " needs a value");
+            return 2;
+        }
+        // An empty word would be the root's files, or the current
+        // directory's: no directory anyone meant.
+        if (!*argv[i + 1]) {
+            say("option " + arg + " needs a directory, not an empty word");
+            return 2;
+        }
+        if (list)
+            list->push_back(argv[++i]);
+        else
+            *value = argv[++i];
+    }
+    if (programs.empty()) {
+        say("--needed-dlls needs at least one program");
+        return 2;
+    }
+
+    // The program's own directory first, as the loader takes it; the
+    // system's last, where the loader takes them before the search path: a
+    // wine prefix's system directory, which stands in for the machine's,
+    // holds DLLs that Windows has not (zlib1.dll), and one of those that
+    // the project or the toolchain has must be carried. A known DLL is only
+    // ever the system's.
+    sk_search_dirs dirs = {};
+    std::vector<std::string> order;
+    if (!into.empty())
+        order.push_back(into);
+    order.insert(order.end(), search.begin(), search.end());
+    dirs.system_from = (int)order.size();
+    order.insert(order.end(), system.begin(), system.end());
+    dirs.system_to = (int)order.size();
+    if (order.size() > sk_max_search_dirs) {
+        say("at most " + std::to_string((int)sk_max_search_dirs) + " directories are searched");
+        return 2;
+    }
+    for (const std::string &d : order)
+        dirs.dir[dirs.count++] = const_cast<char *>(d.c_str());
+
+    host_files files;
+    const sk_dll_walk_io io = {&files, find, map, nullptr, nullptr};
+    sk_dll_walk w;
+    if (sk_dll_walk_init(&w, &dirs, &io) != 0) {
+        say("memory exhausted");
+        return 1;
+    }
+    int status = 0;
+    for (const std::string &p : programs) {
+        if (sk_dll_walk_program(&w, p.c_str()) < 0)
+            break;
+    }
+    std::string out;
+    for (int m = 0; m < w.nmods; m++) {
+        const sk_dll_module &d = w.mods[m];
+        std::string why;
+        switch (d.how) {
+        case sk_dll_walked:
+            // One in the program's own directory is there already.
+            if (d.parent >= 0)
+                out += std::string(!into.empty() && d.at == 0 ? "present\t" : "found\t") +
+                       d.name + "\t" + d.path + "\n";
+            break;
+        case sk_dll_system:
+            out += std::string("system\t") + d.name + "\t" + d.path + "\n";
+            break;
+        case sk_dll_api_set:
+            out += std::string("api-set\t") + d.name + "\t\n";
+            break;
+        case sk_dll_missing:
+            // A known DLL is the system's wherever it is: without a system
+            // directory to look in it is not missing.
+            if (sk_is_known_dll(d.name, strlen(d.name))) {
+                out += std::string("system\t") + d.name + "\t\n";
+                break;
+            }
+            why = std::string(d.name) + " was not found, " + needed_by(w, d.parent) + "; searched:";
+            for (int i = d.from; i < d.to; i++)
+                why += std::string(i > d.from ? ", " : " ") + dirs.dir[i];
+            if (d.from == d.to)
+                why += " no directory";
+            break;
+        case sk_dll_wrong:
+            why = std::string(d.path) + " " + not_the_kind(d) +
+                  (d.parent >= 0 ? ", " + needed_by(w, d.parent) : std::string());
+            break;
+        case sk_dll_unreadable:
+            why = "cannot read '" + std::string(d.path) + "'";
+            for (const std::string &f : files.failures)
+                if (f.compare(0, why.size() + 1, why + ":") == 0)
+                    why = f;
+            if (d.parent >= 0)
+                why += ", " + needed_by(w, d.parent);
+            break;
+        }
+        if (d.damaged && why.empty())
+            why = std::string("the import directory of ") + d.path + " is damaged: the DLLs it names cannot all be read";
+        if (!why.empty()) {
+            say(why);
+            status = 2;
+        }
+    }
+    if (w.full) {
+        say("more than " + std::to_string((int)sk_dll_max_modules) + " modules: the walk stopped");
+        status = 2;
+    }
+    if (w.out_of_mem) {
+        say("memory exhausted");
+        status = 1;
+    }
+    sk_dll_walk_free(&w);
+    fputs(out.c_str(), stdout);
+    if (fflush(stdout) != 0) {
+        say("cannot write the list: standard output failed");
+        return 1;
+    }
+    return status;
+}

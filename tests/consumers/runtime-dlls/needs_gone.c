@@ -1,0 +1,6 @@
+int gone_value(void);
+
+int main(void)
+{
+    return gone_value() == 1 ? 0 : 1;
+}
