@@ -466,10 +466,11 @@ elseif(STEP STREQUAL "cmake")
   endif()
   string(REGEX MATCHALL "nothing installed: [^ ]+ is a launcher" warned "${said}")
   set(expected_warnings "nothing installed: greeter is a launcher"
+      "nothing installed: greeter_listed is a launcher"
       "nothing installed: plain_greeter_run is a launcher")
   list(SORT warned)
   if(NOT rc EQUAL 0 OR NOT installed_hash STREQUAL program_hash
-     OR EXISTS "${installed}/bin/plain_greeter${exe}"
+     OR EXISTS "${installed}/bin/plain_greeter${exe}" OR EXISTS "${installed}/bin/greeter_listed${exe}"
      OR NOT warned STREQUAL expected_warnings
      OR NOT said MATCHES "install its program plain_greeter instead")
     message(FATAL_ERROR "the install of the CMake consumer (status ${rc}) must install "
