@@ -486,6 +486,7 @@ elseif(STEP STREQUAL "cmake")
       moved "sk_add_launcher\\(plain_greeter_run\\): the RUNTIME_OUTPUT_DIRECTORY of plain_greeter became '[^']*/elsewhere' after its launcher plain_greeter_run took '[^']*/[.]libs>'"
       moved_debug "sk_add_launcher\\(plain_greeter_run\\): the RUNTIME_OUTPUT_DIRECTORY_DEBUG of plain_greeter became"
       suffix "sk_add_launcher\\(plain_greeter_run\\): the SUFFIX of plain_greeter became '[.]bin' after its launcher plain_greeter_run took"
+      route "sk_add_launcher: SK_LAUNCHER_ROUTE is link, stub or empty, not 'fast'"
       program_name "sk_add_launcher\\(self_greeter\\): the launcher's target cannot be named as its program's target self_greeter.*name it otherwise")
   while(refusals)
     list(POP_FRONT refusals case pattern)
