@@ -431,8 +431,8 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     elseif("CXX" IN_LIST languages)
       set(lang CXX)
     else()
-      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM needs the language C or CXX "
-          "enabled, whose link rule the launcher's target takes")
+      message(FATAL_ERROR "sk_add_launcher(${name}): a launcher's target takes the link rule "
+          "of the language C or CXX; enable one of them (project(... C))")
     endif()
     set(link_depends "${args_file};${stamp};${template}")
   endif()
@@ -739,6 +739,9 @@ function(_sk_add_launcher_end)
         " [==[${program_file}]==] [==[${rpath}]==]")
   endforeach()
   if(quads)
+    # After every other rule, so long as the project's CMP0082 is NEW (its
+    # minimum 3.14 or later): before, a directory's own rules ran before
+    # those of its subdirectories.
     install(CODE "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
 _sk_uninstall_launchers([==[${scripts}]==]${quads})" ALL_COMPONENTS)
   endif()
