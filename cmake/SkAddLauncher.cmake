@@ -567,6 +567,20 @@ function(_sk_add_launcher_directory_end)
         PARENT_SCOPE)
   elseif(outputs)
     add_custom_target(${target} ALL DEPENDS ${outputs})
+    # all builds a program outside all through its launcher, as with the
+    # other generators. (The programs of all need no such order, which
+    # would go round where a program's build runs a launcher of this
+    # directory.)
+    get_property(launchers DIRECTORY PROPERTY _SK_LAUNCHERS)
+    foreach(name IN LISTS launchers)
+      get_target_property(program ${name} _SK_PROGRAM)
+      if(program)
+        get_target_property(excluded ${program} EXCLUDE_FROM_ALL)
+        if(excluded)
+          add_dependencies(${target} ${program})
+        endif()
+      endif()
+    endforeach()
   endif()
 endfunction()
 

@@ -339,6 +339,8 @@ elseif(STEP STREQUAL "cmake")
   if(NOT listings OR NOT EXISTS "${build}/${bin}/.libs/plain_greeter${exe}")
     message(FATAL_ERROR "no launcher listing in ${build}, or no program in bin/.libs")
   endif()
+  # all builds a program outside all through its launcher.
+  check_runs("${build}/${bin}" hidden_greeter)
 
   # A second build does nothing; a changed input stamps again the launchers
   # it is an input of, and nothing else: no program is linked again, and
