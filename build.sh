@@ -7,6 +7,34 @@
 set -eu
 cd "$(dirname "$0")"
 
+usage="usage: ./build.sh [-j N] [--install-only]
+  -j N, --jobs N   build with N jobs at once (default: one per CPU)
+  --install-only   build only what cmake --install installs: sk-launcher,
+                   the templates and the package (no tests, no demo)"
+jobs=""
+install_only=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    -j | --jobs)
+      [ $# -ge 2 ] || { echo "build.sh: $1 needs a number of jobs" >&2; echo "$usage" >&2; exit 2; }
+      jobs=$2
+      shift 2
+      ;;
+    -j* | --jobs=*)
+      jobs=${1#-j}
+      jobs=${jobs#--jobs=}
+      shift
+      ;;
+    --install-only) install_only=1; shift ;;
+    -h | --help) echo "$usage"; exit 0 ;;
+    *) echo "build.sh: unknown argument '$1'" >&2; echo "$usage" >&2; exit 2 ;;
+  esac
+done
+case $jobs in
+  "") jobs=$(nproc 2>/dev/null || echo 2) ;;
+  0* | *[!0-9]*) echo "build.sh: the number of jobs is a whole number from 1, not '$jobs'" >&2; exit 2 ;;
+esac
+
 # make: the Makefile consumer and CMake's default generator; fontconfig: its
 # system font cache, without which wine writes one into every user's home;
 # gcc-mingw-w64-i686: the 32-bit DLL that a launcher must name as the wrong
@@ -54,11 +82,23 @@ if [ $# -gt 0 ]; then
   fi
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
 for tree in native windows; do
   [ -f "build/$tree/build.ninja" ] || cmake --preset "$tree" >/dev/null
-  cmake --build --preset "$tree" -j "$jobs"
+  if [ $install_only -eq 1 ]; then
+    # What the tree installs: its sk-launcher and template, and in the
+    # cross tree the build host's sk-launcher.
+    targets="sk-launcher sk_launcher_template"
+    [ "$tree" = native ] || targets="$targets sk_launcher_host"
+    # shellcheck disable=SC2086 # the target names
+    cmake --build --preset "$tree" -j "$jobs" --target $targets
+  else
+    cmake --build --preset "$tree" -j "$jobs"
+  fi
 done
+if [ $install_only -eq 1 ]; then
+  echo "build.sh: built what is installed; install with cmake --install build/native (and build/windows) --prefix DIR"
+  exit 0
+fi
 
 # One wine prefix per Windows tree, made once.
 cmake/wine-prefix "$PWD/build/windows/wineprefix"

@@ -26,27 +26,29 @@ done
 prefix="$PWD/build/windows/wineprefix"
 cmake/wine-prefix "$prefix"
 
-# A warm wineserver makes each wine start cost milliseconds instead of
-# seconds. Only the server of this prefix is started, and only if this run
-# started it is it stopped; one that already runs (exit status 2) is used
-# as it is. warm_wine PREFIX: status 0 when it started the server.
+# wine-run keeps the prefix's wineserver warm by itself, for a minute after
+# the last start; this run starts one that stays to its end (the test of
+# the warm server stops it, and wine-run starts its own), and stops it
+# then only if it started it: one that already runs (exit status 2) is
+# used as it is. Only the server of this prefix is touched, and it holds
+# none of this run's streams. warm_wine PREFIX: status 0 when it started
+# the server.
 warm_wine() {
   started=1
-  if WINEPREFIX=$1 WINEDEBUG=-all wineserver -p; then
+  if WINEPREFIX=$1 WINEDEBUG=-all wineserver -p </dev/null >/dev/null 2>&1; then
     started=0
   else
     rc=$?
     [ $rc -eq 2 ] || exit $rc
   fi
-  # The first wine program of a server starts wine's background services,
-  # which keep that program's standard streams open for as long as they
-  # run: start them here, so that no test's output pipe is held open.
+  # wine-run boots wine's services, detached, before its first program.
   cmake/wine-run "$1" cmd /c exit </dev/null >/dev/null 2>&1
   return $started
 }
 stop=""
 logs=$(mktemp -d "${TMPDIR:-/tmp}/sk-test.XXXXXX")
-trap 'rm -rf "$logs"; [ -z "$stop" ] || WINEPREFIX=$stop wineserver -k 2>/dev/null' EXIT
+# The server may have ended by itself by then (wine-run keeps it a minute).
+trap 'rm -rf "$logs"; [ -z "$stop" ] || WINEPREFIX=$stop wineserver -k 2>/dev/null || true' EXIT
 if warm_wine "$prefix"; then stop=$prefix; fi
 
 # suites DIR [VAR=value...]: ctest over the tree DIR, its output shown as it

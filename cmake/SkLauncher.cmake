@@ -171,6 +171,9 @@ if(CMAKE_CROSSCOMPILING)
       CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release "-DSK_VERSION=${PROJECT_VERSION}"
                  "-DSK_STAMP_OUTPUT_DIR=${CMAKE_BINARY_DIR}/host/bin"
       BUILD_ALWAYS ON
+      # A build's screen shows the tree's own steps; the nested configure
+      # and build go to their logs, shown when they fail.
+      LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON
       INSTALL_COMMAND ""
       BUILD_BYPRODUCTS "${SK_HOST_STAMP}")
   add_executable(StagekitLauncher::sk-launcher IMPORTED GLOBAL)

@@ -37,7 +37,9 @@ int sk_dll_walk_init(sk_dll_walk *w, const sk_search_dirs *dirs, const sk_dll_wa
 void sk_dll_walk_free(sk_dll_walk *w)
 {
     for (int i = 0; i < w->nmods; i++) {
-        free(w->mods[i].path);
+        // A program's name is its path.
+        if (w->mods[i].path != w->mods[i].name)
+            free(w->mods[i].path);
         free(w->mods[i].name);
     }
     free(w->mods);
@@ -146,10 +148,7 @@ int sk_dll_walk_program(sk_dll_walk *w, const char *path)
     sk_dll_module *p = new_module(w, path, strlen(path), -1);
     if (!p)
         return -1;
-    if (!(p->path = dup_n(path, strlen(path)))) {
-        w->out_of_mem = 1;
-        return -1;
-    }
+    p->path = p->name;
     int me = (int)(p - w->mods);
     read_image(w, p);
     if (w->io->looked_up)

@@ -7,15 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int same_char(char a, char b)
-{
-    if (sk_is_sep(a, sk_dos_paths) && sk_is_sep(b, sk_dos_paths))
-        return 1;
-    return sk_dos_paths ? sk_same_ascii_n(&a, &b, 1) : a == b;
-}
-
-// 1 when dir (n bytes) names one of the first count directories of out:
-// the same letters, in any case under DOS, a last separator aside.
+// 1 when dir (n bytes, native separators) names one of the first count
+// directories of out: the same letters, in any case under DOS, a last
+// separator aside.
 static int listed(const sk_search_dirs *out, int count, const char *dir, size_t n)
 {
     while (n > 1 && sk_is_sep(dir[n - 1], sk_dos_paths))
@@ -25,12 +19,7 @@ static int listed(const sk_search_dirs *out, int count, const char *dir, size_t 
         size_t m = strlen(d);
         while (m > 1 && sk_is_sep(d[m - 1], sk_dos_paths))
             m--;
-        if (m != n)
-            continue;
-        size_t k = 0;
-        while (k < n && same_char(d[k], dir[k]))
-            k++;
-        if (k == n)
+        if (m == n && (sk_dos_paths ? sk_same_ascii_n(d, dir, n) : memcmp(d, dir, n) == 0))
             return 1;
     }
     return 0;

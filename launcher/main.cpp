@@ -142,7 +142,7 @@ int sk_main(int argc, char **argv)
 
     int status;
     sk_run_notes notes;
-    int rc = sk_os_run(run_file, run_argv, &status, &notes);
+    int rc = sk_os_run(run_file, run_argv, &status, &notes), run_errno = errno;
     if (notes.retries)
         debug_note(__LINE__, "(main) start refused for the moment, tried again %d time(s)\n",
                    notes.retries);
@@ -156,6 +156,8 @@ int sk_main(int argc, char **argv)
                    display_str(strerror(errno)));
         if (rc == -3)
             sk_memory_exhausted();
+        if (run_file != program_path)
+            sk_run_under_failed(run_under, run_file, display_str(strerror(run_errno)));
         status = 127;
     } else {
         sk_explain_status(run_file, (unsigned)status);

@@ -39,7 +39,7 @@ char **sk_run_under(const char *option, const char *program, char **args, const 
     char *found = find_tool(words[0]);
     debug_note(__LINE__, "(run_under) tool: %s\n", display_str(found));
     if (!found)
-        return NULL;
+        return sk_run_under_failed(option, words[0], NULL);
     *file = found;
 
     size_t k = 0;
@@ -59,4 +59,24 @@ char **sk_run_under(const char *option, const char *program, char **args, const 
     for (size_t i = 1; i <= n; i++)
         run[k + i] = args[i];
     return run;
+}
+
+// One line that the user sees without --sk-debug: the seed's silence is
+// the program's, and a tool is the user's own choice.
+static void tell(int line, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    sk_diag_vnote(line, fmt, ap);
+    va_end(ap);
+}
+
+char **sk_run_under_failed(const char *option, const char *tool, const char *why)
+{
+    const char *named_by = option ? "--sk-run-under" : "SK_RUN_UNDER";
+    if (why)
+        tell(__LINE__, "%s: the tool \"%s\" could not be started: %s\n", named_by, tool, why);
+    else
+        tell(__LINE__, "%s: the tool \"%s\" was not found along PATH\n", named_by, tool);
+    return NULL;
 }

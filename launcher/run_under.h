@@ -12,7 +12,11 @@ extern const char sk_run_under_option[16];
 // line without words names no tool.
 // With a tool, returns the vector of its words, the program, and args from
 // args[1], and stores the tool's file in *file; null when no tool of that
-// name is found. Without one, returns args and stores program in *file.
+// name is found, which it says in one line. Without one, returns args and stores program in *file.
 char **sk_run_under(const char *option, const char *program, char **args, const char **file);
+
+// Says on one line that the tool which option (null: SK_RUN_UNDER) names
+// was not found (why null), or could not be started, and why. Returns null.
+char **sk_run_under_failed(const char *option, const char *tool, const char *why);
 
 #endif

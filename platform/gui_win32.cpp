@@ -122,6 +122,49 @@ int sk_gui_keep_text(const char *fmt, va_list ap)
     return 1;
 }
 
+typedef HWINSTA(WINAPI *station_fn)(void);
+typedef BOOL(WINAPI *object_info_fn)(HANDLE, int, void *, DWORD, DWORD *);
+typedef UINT_PTR(WINAPI *set_timer_fn)(HWND, UINT_PTR, UINT, TIMERPROC);
+typedef void(WINAPI *post_quit_fn)(int);
+typedef LONG(WINAPI *reg_get_fn)(HKEY, const wchar_t *, const wchar_t *, DWORD, DWORD *, void *, DWORD *);
+
+// 1 where a box would be shown on a desktop that no one sees: a window
+// station that is not the interactive one (a service's), or wine's null
+// display driver, which CI chooses to run wine without a display and on
+// which a box is "shown" and waits for ever. Wine takes the first driver
+// of its list that loads, and the null one always does.
+static int unseen_desktop(void)
+{
+    station_fn station = (station_fn)(void (*)(void))user32("GetProcessWindowStation");
+    object_info_fn info = (object_info_fn)(void (*)(void))user32("GetUserObjectInformationW");
+    USEROBJECTFLAGS flags;
+    DWORD n;
+    if (station && info && info(station(), UOI_FLAGS, &flags, sizeof flags, &n) && !(flags.dwFlags & WSF_VISIBLE))
+        return 1;
+    HMODULE advapi = LoadLibraryW(L"advapi32.dll");
+    reg_get_fn reg_get = advapi ? (reg_get_fn)(void (*)(void))GetProcAddress(advapi, "RegGetValueW") : NULL;
+    wchar_t drivers[64];
+    DWORD size = sizeof drivers;
+    if (!reg_get || reg_get(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers", L"Graphics", RRF_RT_REG_SZ, NULL,
+                            drivers, &size) != ERROR_SUCCESS)
+        return 0;
+    const wchar_t *first = drivers;
+    while (*first == L' ')
+        first++;
+    return _wcsnicmp(first, L"null", 4) == 0 && (first[4] == L'\0' || first[4] == L',' || first[4] == L' ');
+}
+
+// Where the box is shown but no one answers it, as on a virtual display of
+// CI's that the checks above cannot tell from a real one, it closes by
+// itself after this long: the modal loop of a box ends at a quit message.
+enum { box_limit_ms = 30000 };
+static post_quit_fn post_quit;
+
+static void CALLBACK box_time_up(HWND, UINT, UINT_PTR, DWORD)
+{
+    post_quit(1);
+}
+
 void sk_os_fatal_told(void)
 {
     if (!kept_len || !sk_gui_image())
@@ -129,10 +172,12 @@ void sk_os_fatal_told(void)
     if (kept_whole)
         kept[kept_len - 1] = '\0';
     box_fn box = (box_fn)(void (*)(void))user32("MessageBoxW");
+    set_timer_fn set_timer = (set_timer_fn)(void (*)(void))user32("SetTimer");
+    post_quit = (post_quit_fn)(void (*)(void))user32("PostQuitMessage");
     wchar_t *text = sk_wide_dup(kept);
     // With no display to show it on, the box returns at once; the status
     // is told all the same.
-    if (box && text)
+    if (box && text && set_timer && post_quit && !unseen_desktop() && set_timer(NULL, 0, box_limit_ms, box_time_up))
         box(NULL, text, NULL, MB_OK | MB_ICONERROR);
     free(text);
 }

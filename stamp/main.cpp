@@ -38,10 +38,12 @@ const char usage[] =
     "\n"
     "  --target PROG.exe      the program's file name\n"
     "  --exe-path-var VAR     the variable that the exe-path directories go in\n"
-    "                         front of (PATH); with no directories, nothing\n"
+    "                         front of (default PATH); with no directories,\n"
+    "                         nothing\n"
     "  --exe-path-dir DIR     one directory, in the order given: absolute, or\n"
     "                         relative to the launcher's own directory\n"
-    "  --lib-path-var VAR     the same for the library search path\n"
+    "  --lib-path-var VAR     the same for the library search path (default\n"
+    "                         PATH on Windows, LD_LIBRARY_PATH natively)\n"
     "  --lib-path-dir DIR\n"
     "  --deplib FILE          an absolute library description file that the\n"
     "                         companion script names as a dependency\n"
@@ -170,23 +172,73 @@ size_t typing_distance(const std::string &a, const std::string &b)
     return d[a.size()][b.size()];
 }
 
-// The refusal of an unknown option, naming the known one it is nearest to
-// when a slip or two of typing explains the difference.
+// The words of an option's name, its '-' cut away: "--lib-path-dir" is
+// lib, path, dir.
+std::vector<std::string> option_words(const std::string &name)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < name.size()) {
+        size_t end = name.find('-', i);
+        if (end == std::string::npos)
+            end = name.size();
+        if (end > i)
+            words.push_back(name.substr(i, end - i));
+        i = end + 1;
+    }
+    return words;
+}
+
+// 1 when every word of part begins a word of whole, in the same order: a
+// name with a word left out ("--lib-dir" of "--lib-path-dir") or cut short
+// ("--out" of "--output").
+bool words_within(const std::vector<std::string> &part, const std::vector<std::string> &whole)
+{
+    size_t j = 0;
+    for (const auto &w : part) {
+        while (j < whole.size() && whole[j].compare(0, w.size(), w) != 0)
+            j++;
+        if (j == whole.size())
+            return false;
+        j++;
+    }
+    return !part.empty();
+}
+
+// The refusal of an unknown option, naming the known ones (three at most)
+// that hold all its words, else the one it is nearest to when a slip or
+// two of typing explains the difference. The words come first: a short
+// name is a slip or two from many ("--temp" from "--help").
 int refuse_unknown_option(const std::string &arg, const std::string &name,
                           const std::vector<std::string> &known)
 {
     std::string nearest;
-    size_t best = 3;
-    for (const auto &k : known) {
-        size_t d = typing_distance(name, k);
-        if (d < best && d * 3 <= k.size()) {
-            best = d;
-            nearest = k;
-        }
+    std::vector<std::string> holding;
+    for (const auto &k : known)
+        if (words_within(option_words(name), option_words(k)))
+            holding.push_back(k);
+    if (holding.size() <= 3) {
+        for (size_t i = 0; i < holding.size(); i++)
+            nearest += (i == 0 ? "" : i + 1 == holding.size() ? " or " : ", ") + holding[i];
     }
+    size_t best = 3;
+    for (size_t i = 0; nearest.empty() && i < known.size(); i++) {
+        size_t d = typing_distance(name, known[i]);
+        if (d < best && d * 3 <= known[i].size())
+            best = d;
+    }
+    for (size_t i = 0; nearest.empty() && best < 3 && i < known.size(); i++)
+        if (typing_distance(name, known[i]) == best)
+            nearest = known[i];
     if (nearest.empty())
         return refuse("unknown option '" + arg + "' (--help lists them)");
     return refuse("unknown option '" + arg + "'; did you mean " + nearest + "? (--help lists them)");
+}
+
+// 1 when a file name ends in ".exe", in any case.
+bool exe_named(const std::string &path)
+{
+    return path.size() > 4 && sk_ends_in_exe(path.c_str());
 }
 
 // -o names the launcher's file; the command makes no directory. Says which
@@ -289,9 +341,13 @@ int stamp(int argc, char **argv, bool keep)
                 opt = &o;
         if (!opt) {
             if (arg.size() > 1 && arg[0] == '-') {
-                std::vector<std::string> known = {"--help", "--version"};
+                std::vector<std::string> known;
                 for (const auto &o : options)
                     known.push_back(o.name);
+                // and those that the arguments' reading takes before here
+                for (const char *k : {"--relative-within", "--lib-dir-of", "--link", "--link-each",
+                                      "--needed-dlls", "--help", "--version"})
+                    known.push_back(k);
                 return refuse_unknown_option(arg, name, known);
             }
             return refuse("unexpected argument '" + arg + "' (--help lists the options)");
@@ -311,10 +367,6 @@ int stamp(int argc, char **argv, bool keep)
         return refuse("--target is required");
     if (output.empty())
         return refuse("-o is required");
-    if (!exe_dirs.empty() && exe_var.empty())
-        return refuse("--exe-path-dir needs --exe-path-var");
-    if (!lib_dirs.empty() && lib_var.empty())
-        return refuse("--lib-path-dir needs --lib-path-var");
     if (!platform.empty() && platform != "windows" && platform != "native")
         return refuse("--platform is windows or native, not '" + platform + "'");
 
@@ -330,6 +382,7 @@ int stamp(int argc, char **argv, bool keep)
         return refuse("--windows-form is wine, msys or given, not '" + form_name + "'");
 
     std::string image, why;
+    const bool chosen = !template_file.empty() || !platform.empty();
     if (template_file.empty())
         template_file = default_template(platform.empty() ? host_platform : platform);
     if (!sk_host::read_file(template_file, max_template_size, image, why))
@@ -342,9 +395,21 @@ int stamp(int argc, char **argv, bool keep)
     platform = image_platform;
     if (platform != "windows" && !form_name.empty())
         return refuse("--windows-form applies to Windows launchers only");
+    // Refused, not warned of: a warning is lost in a build's log, and the
+    // native file under a Windows name runs under wine as a Linux program
+    // that ends with 0, so a test through it passes without a run.
+    if (platform == "native" && !chosen && exe_named(output))
+        return refuse("-o '" + output + "' is a Windows file name, but the launcher would be a native one, "
+                      "this host's: give --platform windows for a Windows launcher (or --platform native "
+                      "for a native one by this name)");
+    // The variables default as sk_add_launcher's do.
+    const bool windows = platform == "windows";
+    if (!exe_dirs.empty() && exe_var.empty())
+        exe_var = "PATH";
+    if (!lib_dirs.empty() && lib_var.empty())
+        lib_var = windows ? "PATH" : "LD_LIBRARY_PATH";
 
     // Each directory in the launcher's form (its list) and the script's.
-    const bool windows = platform == "windows";
     const char sep = windows ? ';' : ':';
     std::string exe_value, lib_value;
     std::vector<std::string> exe_posix, lib_posix;
@@ -386,7 +451,7 @@ int stamp(int argc, char **argv, bool keep)
     params.program_file = sk_base_by(target.c_str(), windows);
     params.program = params.program_file;
     // Windows names are case-insensitive: the launcher takes ".EXE" too.
-    if (params.program.size() > 4 && sk_ends_in_exe(params.program.c_str()))
+    if (exe_named(params.program))
         params.program.resize(params.program.size() - 4);
     if (params.program.empty())
         return refuse("the target '" + target + "' names no program");

@@ -51,3 +51,12 @@ set_target_properties(launch_gui_tests PROPERTIES CROSSCOMPILING_EMULATOR
     "/bin/sh;${CMAKE_CURRENT_SOURCE_DIR}/no_tty.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
 gtest_discover_tests(launch_gui_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS launch TIMEOUT ${SK_TIMEOUT_launch} FIXTURES_REQUIRED sk_delivered_tree)
+
+# Where no one sees the desktop (wine's null display driver, as in CI), the
+# fatal line's box does not keep the launcher waiting. A copy of the
+# prefix, about 700 MB, is made for it.
+add_test(NAME launch.gui_fatal_box_null_display
+    COMMAND /bin/sh "${CMAKE_CURRENT_SOURCE_DIR}/gui_null_display.sh"
+            "${PROJECT_SOURCE_DIR}/cmake/wine-run" "${SK_WINEPREFIX}" "$<TARGET_FILE:sk_gui_driver>"
+            "${gui_bin}/gui_probe.exe" "${CMAKE_CURRENT_BINARY_DIR}/scratch/gui_null_display")
+set_tests_properties(launch.gui_fatal_box_null_display PROPERTIES LABELS launch TIMEOUT 120)

@@ -1114,34 +1114,44 @@ TEST(RunUnder, EmptyValueMeansNoTool)
 }
 
 // A tool that cannot be started ends the run with 127, as a missing
-// program does; --sk-debug says which.
+// program does, but with one line that names it, from the variable or the
+// option; --sk-debug says which before it.
 TEST(RunUnder, ToolThatCannotStart)
 {
     const std::string missing = join(scratch_dir(), "none") + dir_sep + "tool" + program_suffix;
     struct row {
-        std::string line, note;
+        std::string line, note, told;
     };
     const row rows[] = {
-        {"sk-no-such-tool --x", "(run_under) tool: (null)"},
+        {"sk-no-such-tool --x", "(run_under) tool: (null)",
+         "SK_RUN_UNDER: the tool \"sk-no-such-tool\" was not found along PATH"},
         {tool_line({missing, "--x"}),
          "(main) failed to launch target \"" + missing + "\": " +
-             std::strerror(ENOENT)},
+             std::strerror(ENOENT),
+         "SK_RUN_UNDER: the tool \"" + missing + "\" could not be started: " + std::strerror(ENOENT)},
     };
     for (const row &c : rows) {
         SCOPED_TRACE(c.line);
         std::vector<std::string> env = base_env(system_path());
         env_set(env, "SK_RUN_UNDER", c.line);
+        const std::string name = base_of(launcher_file(tool_test_launcher));
         child_result quiet = run({launcher_file(tool_test_launcher), {"a"}, std::nullopt, "", env});
         EXPECT_EQ(quiet.status, 127);
         EXPECT_EQ(quiet.out, "");
-        EXPECT_EQ(quiet.err, "");
+        EXPECT_EQ(messages_of(diags_of(quiet, name, tool_test_launcher)), std::vector<std::string>{c.told});
         child_result r = run({launcher_file(tool_test_launcher), {"--sk-debug", "a"}, std::nullopt, "", env});
         EXPECT_EQ(r.status, 127);
-        std::vector<std::string> m =
-            messages_of(diags_of(r, base_of(launcher_file(tool_test_launcher)), tool_test_launcher));
-        ASSERT_FALSE(m.empty());
-        EXPECT_EQ(m.back(), c.note);
+        std::vector<std::string> m = messages_of(diags_of(r, name, tool_test_launcher));
+        ASSERT_GE(m.size(), 2u);
+        EXPECT_EQ(m[m.size() - 2], c.note);
+        EXPECT_EQ(m.back(), c.told);
     }
+    // The option names itself.
+    child_result o = run({launcher_file(tool_test_launcher), {"--sk-run-under=sk-no-such-tool", "a"}, std::nullopt,
+                          "", base_env(system_path())});
+    EXPECT_EQ(o.status, 127);
+    EXPECT_EQ(messages_of(diags_of(o, base_of(launcher_file(tool_test_launcher)), tool_test_launcher)),
+              std::vector<std::string>{"--sk-run-under: the tool \"sk-no-such-tool\" was not found along PATH"});
 }
 
 // --sk-debug names the line, where it came from, the tool's file and each

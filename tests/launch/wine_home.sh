@@ -40,6 +40,9 @@ export HOME
 # Wine would write to these instead of HOME when set.
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR
 
+# The warm server ends a second after the last program, for the wait below.
+SK_WINE_LINGER=1
+export SK_WINE_LINGER
 # This prefix's wineserver is ours alone: stopped whatever happens.
 trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
 

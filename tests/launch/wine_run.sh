@@ -3,8 +3,8 @@
 #
 # wine-run against a wine of the test's own, which records its prefix and
 # arguments: its usage on a missing argument, a prefix that is a file
-# refused, and a missing prefix made once through wine-prefix, quietly, by
-# four starts at once, each of which then runs its program.
+# refused, and a missing prefix made once through wine-prefix, by four
+# starts at once, one of which says so, each of which then runs its program.
 set -u
 wine_run=$1
 scratch=$2
@@ -41,6 +41,11 @@ check "no arguments" 2 "$usage"
 check "no program" 2 "$usage" "$scratch/prefix"
 check "the prefix forgotten" 2 "wine-run: $scratch/hello.exe is no directory: the wine prefix comes first
 $usage" "$scratch/hello.exe" a
+SK_WINE_LINGER=soon
+export SK_WINE_LINGER
+check "a linger that is no number" 2 "wine-run: SK_WINE_LINGER='soon' is no number of seconds" \
+  "$scratch/prefix" prog.exe
+unset SK_WINE_LINGER
 [ ! -e "$scratch/prefix" ] || fail "a refused call made a prefix"
 
 prefix="$scratch/tree ü/wineprefix"
@@ -51,10 +56,19 @@ wait
 boots=$(wc -l <"$scratch/tree ü/boots" 2>/dev/null || echo 0)
 [ "$boots" -eq 1 ] || fail "$boots boots for four starts at once, not 1"
 [ -f "$prefix/.stagekit-prefix-made" ] || fail "the prefix was not made by wine-prefix"
+# The start that makes the prefix says so, on standard error; the others
+# say nothing.
+told=0
 for i in 1 2 3 4; do
   [ "$(cat "$scratch/out$i")" = "ran prog.exe $i" ] || fail "start $i printed [$(cat "$scratch/out$i")]"
-  [ ! -s "$scratch/err$i" ] || fail "start $i said [$(cat "$scratch/err$i")]"
+  err=$(cat "$scratch/err$i")
+  case $err in
+    "") ;;
+    "creating the wine prefix $prefix") told=$((told + 1)) ;;
+    *) fail "start $i said [$err]" ;;
+  esac
 done
+[ $told -eq 1 ] || fail "$told starts said that they made the prefix, not 1"
 "$wine_run" "$prefix" prog.exe again >"$scratch/out" 2>&1
 [ "$(cat "$scratch/out")" = "ran prog.exe again" ] || fail "a made prefix: [$(cat "$scratch/out")]"
 boots=$(wc -l <"$scratch/tree ü/boots")

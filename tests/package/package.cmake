@@ -615,7 +615,7 @@ elseif(STEP STREQUAL "example")
     file(MAKE_DIRECTORY "${build}")
     file(CREATE_LINK "${WINEPREFIX}" "${build}/wineprefix" SYMBOLIC)
   endif()
-  run("example/build-${kind}.sh" 60 DIR "${src}" COMMAND sh "build-${kind}.sh")
+  run("example/build-${kind}.sh" 60 DIR "${src}" COMMAND "./build-${kind}.sh")
   # The launcher is the file that ctest starts for the test hello.
   run("ctest --show-only" 5 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}"
       --show-only=json-v1 STATUS rc OUTPUT json ERROR err)
@@ -656,7 +656,7 @@ elseif(STEP STREQUAL "example")
   endif()
   if(WINEPREFIX)
     # The README's launcher made by hand with the command.
-    run("example/by-hand.sh" 10 DIR "${src}" COMMAND sh by-hand.sh)
+    run("example/by-hand.sh" 10 DIR "${src}" COMMAND ./by-hand.sh)
     greets("${build}/hello-by-hand.exe" rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "the launcher made by example/by-hand.sh ended with status ${rc}")

@@ -166,9 +166,6 @@ TEST(StampCommand, RefusesBadInputWithOneLineAndStatusTwo)
         {"a colon inside a POSIX directory",
          {"--template", T, "--target", "p.exe", "--exe-path-var", "PATH", "--exe-path-dir", "/opt/a:b", "-o", out},
          "the directory '/opt/a:b' holds a ':', which would split the companion script's list"},
-        {"directories without their variable",
-         {"--template", T, "--target", "p.exe", "--exe-path-dir", "/opt/bin", "-o", out},
-         "--exe-path-dir needs --exe-path-var"},
         {"a variable that is no shell name",
          {"--template", T, "--target", "p.exe", "--exe-path-var", "MY-PATH", "--exe-path-dir", "/opt/bin", "-o", out},
          "the variable name 'MY-PATH' cannot stand in the companion script"},
@@ -507,6 +504,26 @@ TEST(StampCommand, SaysWhatToDo)
          "unknown option '--lib-path-dri=x'; did you mean --lib-path-dir? (--help lists them)", false},
         {"an option like none", {"--frobnicate", "-o", "build/bin/my_tool.exe"}, 2,
          "unknown option '--frobnicate' (--help lists them)", false},
+        {"an option with a word left out", {"--lib-dir", "x", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--lib-dir'; did you mean --lib-path-dir or --lib-dir-of? (--help lists them)", false},
+        {"a word of several options", {"--var", "PATH", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--var'; did you mean --exe-path-var or --lib-path-var? (--help lists them)", false},
+        {"an option cut short", {"--out", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--out'; did you mean --output? (--help lists them)", false},
+        {"a slip in the walk's option", {"--needed-dll", "x.exe"}, 2,
+         "unknown option '--needed-dll'; did you mean --needed-dlls? (--help lists them)", false},
+        // Two slips from "--help", but the start of one option's word.
+        {"a short one", {"--temp", "T", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--temp'; did you mean --template? (--help lists them)", false},
+        {"the first word of three", {"--lib", "x", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--lib'; did you mean --lib-path-var, --lib-path-dir or --lib-dir-of? (--help lists "
+         "them)",
+         false},
+        {"a slip in an option that the arguments' reading takes",
+         {"--relative-withn", "build", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--relative-withn'; did you mean --relative-within? (--help lists them)", false},
+        {"the same", {"--lib-dir-off", "x", "-o", "build/bin/my_tool.exe"}, 2,
+         "unknown option '--lib-dir-off'; did you mean --lib-dir-of? (--help lists them)", false},
         {"a directory meant from the current one",
          {"--lib-path-var", "PATH", "--lib-path-dir", "build/lib/.libs", "-o", "build/bin/my_tool.exe"}, 0,
          "warning: --lib-path-dir 'build/lib/.libs' is taken relative to the launcher's directory 'build/bin', "
@@ -541,6 +558,49 @@ TEST(StampCommand, SaysWhatToDo)
         EXPECT_EQ(fs::exists(fs_path(made)), r.written);
     }
 }
+
+#ifndef _WIN32
+// A Windows file name given to a command that would write a native launcher
+// by default is refused: the Linux file runs under wine, as a Linux
+// program, and ends with 0. A platform or template chosen writes it.
+TEST(StampCommand, AWindowsNameWithTheNativeDefaultIsRefused)
+{
+    const std::string work = scratch_dir();
+    struct row {
+        const char *note;
+        std::vector<std::string> args; // after --target my_tool.exe
+        int status;
+        std::string err;
+    };
+    const std::vector<row> rows = {
+        {"by default", {"-o", "x.exe"}, 2,
+         "sk-launcher: -o 'x.exe' is a Windows file name, but the launcher would be a native one, this host's: "
+         "give --platform windows for a Windows launcher (or --platform native for a native one by this "
+         "name)\n"},
+        {"in capitals", {"-o", "x.EXE"}, 2,
+         "sk-launcher: -o 'x.EXE' is a Windows file name, but the launcher would be a native one, this host's: "
+         "give --platform windows for a Windows launcher (or --platform native for a native one by this "
+         "name)\n"},
+        {"native chosen", {"--platform", "native", "-o", "x.exe"}, 0, ""},
+        {"the template chosen", {"--template", templ(), "-o", "x.exe"}, 0, ""},
+        {"a native name", {"-o", "x"}, 0, ""},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.note);
+        child_request req;
+        req.program = tool();
+        req.argv = {tool(), "--target", "my_tool.exe"};
+        req.argv.insert(req.argv.end(), r.args.begin(), r.args.end());
+        req.env = base_env(system_path());
+        req.cwd = work;
+        child_result c = run_child(req);
+        ASSERT_TRUE(c.started) << c.error;
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(fs::exists(fs_path(join(work, r.args.back()))), r.status == 0);
+    }
+}
+#endif
 
 #ifdef _WIN32
 // Names cross to the system in UTF-16 through the launcher's own WTF-8: a
@@ -651,6 +711,11 @@ TEST(StampCommand, StampedLaunchersRunTheirProgram)
           "--lib-path-var", "PATH", "--lib-path-dir", "/opt/sk-stamp/lib"},
          std::string(z) + "lib" + sep + z + "bin" + sep + z + "@name@" + sep, std::nullopt},
         {"no directories", {"--lib-path-var", "PATH"}, "", std::nullopt},
+        // As sk_add_launcher's: PATH for both on Windows, natively
+        // LD_LIBRARY_PATH for the libraries.
+        {"directories without their variables", {"--exe-path-dir", "/opt/sk-stamp/bin", "--lib-path-dir", "/opt/sk-stamp/lib"},
+         windows ? std::string(z) + "lib" + sep + z + "bin" + sep : std::string(z) + "bin" + sep,
+         windows ? std::nullopt : std::optional<std::string>("/opt/sk-stamp/lib")},
         // Windows takes the suffix in any case; the launcher starts the file
         // named, as the script does, not .libs/stamp_probe.EXE.exe.
         {"the target's suffix in capitals", {"--lib-path-var", "PATH"}, "", std::nullopt, "stamp_probe.EXE"},
