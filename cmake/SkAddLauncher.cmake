@@ -35,7 +35,7 @@ if(_sk_role STREQUAL "PROJECT")
       BRIEF_DOCS "The launcher's companion shell script, made by sk_add_launcher"
       FULL_DOCS "Set by sk_add_launcher on the launcher's target: sk/<name>.sh in the binary directory of the call.")
   set(SK_LAUNCHER_ROUTE "" CACHE STRING
-      "How sk_add_launcher makes a PROGRAM launcher: empty (by the generator), link or stub")
+      "How sk_add_launcher makes a launcher's target: empty (by the generator), link or stub")
   set_property(CACHE SK_LAUNCHER_ROUTE PROPERTY STRINGS ";link;stub")
 endif()
 unset(_sk_role)
@@ -201,12 +201,14 @@ function(_sk_library_dir_args out libraries dirs)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# <out>: how the PROGRAM form's launchers are made.
+# <out>: how a launcher's target is made, in both forms (figures of
+# bench/scale.sh, 100 programs, from nothing by its parts against one
+# direct sk-launcher run).
 # - each: Ninja on a POSIX host. One sk-launcher --link-each run per
 #   directory, ordered before the launchers' links, makes all its
 #   launchers: Ninja runs every command through /bin/sh -c, and a shell and
-#   a stamp for each launcher cost some 2 ms of CPU more per launcher than
-#   the run per directory (a 9.8 s build of 100 programs by 0.2 s). Each
+#   a stamp for each launcher cost 3.8 times a direct run, this route 1.9
+#   (a 9.8 s build of 100 programs by 0.2 s). Each
 #   launcher's link, a link rule of a language of the package's own
 #   ("test -f <TARGET> || sk-launcher --link"), only makes one that went
 #   missing: the shell's test costs no process.
@@ -215,7 +217,9 @@ endfunction()
 #   depend step and the "Built target" line, each with its shell). So the
 #   launcher targets stay out of all, and one target per directory in all
 #   has a rule for each of its launchers, so that a launcher that went
-#   missing is made again; both run sk-launcher --link --sk-args=FILE.
+#   missing is made again; both run sk-launcher --link --sk-args=FILE. A
+#   launcher then adds nothing measurable to a build with nothing to do
+#   (17.5 ms in all), and 2.7 times a direct run from nothing (25).
 # - link: Ninja on a Windows host, which runs no shell: the launcher
 #   targets in all, each link sk-launcher --link.
 # - stub: a generator with no linker launcher (Visual Studio, Xcode): the
