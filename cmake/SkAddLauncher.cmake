@@ -207,8 +207,9 @@ endfunction()
 # - each: Ninja on a POSIX host. One sk-launcher --link-each run per
 #   directory, ordered before the launchers' links, makes all its
 #   launchers: Ninja runs every command through /bin/sh -c, and a shell and
-#   a stamp for each launcher cost 3.8 times a direct run, this route 1.9
-#   (a 9.8 s build of 100 programs by 0.2 s). Each
+#   a stamp for each launcher cost 3.8 times a direct run, this route 1.9;
+#   the Makefiles' route cannot serve Ninja, which refuses a rule whose
+#   output is a target's file. Each
 #   launcher's link, a link rule of a language of the package's own
 #   ("test -f <TARGET> || sk-launcher --link"), only makes one that went
 #   missing: the shell's test costs no process.
