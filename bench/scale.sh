@@ -1,5 +1,6 @@
 #!/bin/sh
-# bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE] [-s]
+# bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE]
+#                [-R link|stub] [-s]
 #
 # What sk_add_launcher's PROGRAM form costs at the scale of a test suite.
 # A project of PROGRAMS programs (default 100), each linking one shared
@@ -15,14 +16,21 @@
 # (the difference of two whole builds, which the scatter of their compiles
 # blurs), from nothing by its parts (its share of the configure step and of
 # the build of the launchers alone, less a build with nothing to do), and
-# stamped again.
+# stamped again. A build with nothing to do is timed too, without launchers
+# and with them: on every edit-build-test cycle a user pays what each
+# launcher adds to it.
 #
 #   -t windows   cross-compiled with the installed mingw-w64 toolchain file
 #                from the Windows tree (default: native, the native tree)
 #   -T TREE      the build tree installed (default build/<-t>)
-#   -G           the CMake generator (default Ninja)
-#   -s           the launchers written over a linked stub, as a generator
-#                without linker launchers makes them (Visual Studio, Xcode)
+#   -G           the CMake generator (default: Ninja, then Unix Makefiles,
+#                CMake's default on Linux, each measured in turn)
+#   -R ROUTE     SK_LAUNCHER_ROUTE, a route forced (default: the generator's)
+#                link: one linker-launcher link per launcher target in all;
+#                stub: the launchers written over a linked stub, as a
+#                generator without linker launchers makes them (Visual
+#                Studio, Xcode)
+#   -s           -R stub
 #
 # Not part of test.sh; needs the tree built (./build.sh).
 set -eu
@@ -32,11 +40,11 @@ root=$PWD
 programs=100
 rounds=3
 jobs=8
-generator=Ninja
+generator=
 kind=native
 tree=
-stub_route=OFF
-while getopts n:r:j:G:t:T:s opt; do
+route=
+while getopts n:r:j:G:t:T:R:s opt; do
   case $opt in
     n) programs=$OPTARG ;;
     r) rounds=$OPTARG ;;
@@ -44,10 +52,20 @@ while getopts n:r:j:G:t:T:s opt; do
     G) generator=$OPTARG ;;
     t) kind=$OPTARG ;;
     T) tree=$(cd "$OPTARG" && pwd) ;;
-    s) stub_route=ON ;;
-    *) echo "usage: bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE] [-s]" >&2; exit 2 ;;
+    R) route=$OPTARG ;;
+    s) route=stub ;;
+    *) echo "usage: bench/scale.sh [-n PROGRAMS] [-r ROUNDS] [-j JOBS] [-G GENERATOR] [-t native|windows] [-T TREE] [-R link|stub] [-s]" >&2; exit 2 ;;
   esac
 done
+# Both generators, one after the other, each its own run of this script.
+if [ -z "$generator" ]; then
+  for generator in Ninja "Unix Makefiles"; do
+    sh "$root/bench/scale.sh" -n "$programs" -r "$rounds" -j "$jobs" -G "$generator" -t "$kind" ${tree:+-T "$tree"} \
+        ${route:+-R "$route"}
+    [ "$generator" = Ninja ] && echo
+  done
+  exit 0
+fi
 tree=${tree:-$root/build/$kind}
 [ -f "$tree/CMakeCache.txt" ] || ./build.sh
 cmake --build "$tree" >/dev/null
@@ -70,7 +88,6 @@ cat >"$src/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.21)
 project(scale C)
 find_package(StagekitLauncher REQUIRED)
-set_property(GLOBAL PROPERTY SK_LAUNCHER_LINK_AFTER_STUB $stub_route)
 foreach(i RANGE 1 $programs)
   file(CONFIGURE OUTPUT lib\${i}.c CONTENT "int lib\${i}(void) { return \${i}; }\n")
   file(CONFIGURE OUTPUT prog\${i}.c CONTENT "int lib\${i}(void);\nint main(void) { return lib\${i}() != \${i}; }\n")
@@ -99,30 +116,47 @@ median() {
 }
 
 # build WITH [parts]: configure and build from nothing, once; cfg is the
-# CPU of the configure and generate step alone. With parts the programs are
+# CPU of the configure and generate step alone, noop and noop_wall those
+# of a build with nothing to do after it (the least of three each). With parts the programs are
 # built first and the rest after, timed apart: own is the CPU of the build
 # of the launchers alone, less that of a build with nothing to do, since
 # the compiles of two builds from nothing differ by more than all the
 # launchers cost.
+# The rest, with the Makefiles' own route: the target that makes the
+# launchers, since make's visit of every target of the project, some 4 s of
+# CPU here, scatters by more than the launchers cost.
+rest_target=
+case $route,$generator in ,*Makefiles*) rest_target="--target sk_launchers" ;; esac
 progs=$(i=1; while [ $i -le "$programs" ]; do printf ' prog%d' $i; i=$((i + 1)); done)
 build() {
   rm -rf "$tmp/build"
   # shellcheck disable=SC2086
   cpu_wall cmake -S "$src" -B "$tmp/build" -G "$generator" -DCMAKE_PREFIX_PATH="$tmp/prefix" \
-      -DWITH_LAUNCHERS="$1" $toolchain
+      -DWITH_LAUNCHERS="$1" -DSK_LAUNCHER_ROUTE="$route" $toolchain
   cfg=$cpu cfg_wall=$wall
   if [ "${2-}" = parts ]; then
     # shellcheck disable=SC2086
     cpu_wall cmake --build "$tmp/build" -j "$jobs" --target $progs
-    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    # shellcheck disable=SC2086
+    cpu_wall cmake --build "$tmp/build" -j "$jobs" $rest_target
     rest=$cpu
-    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    # shellcheck disable=SC2086
+    cpu_wall cmake --build "$tmp/build" -j "$jobs" $rest_target
     own=$(echo "$rest - $cpu" | bc)
     return
   fi
   cpu_wall cmake --build "$tmp/build" -j "$jobs"
-  cpu=$(echo "$cfg + $cpu" | bc)
-  wall=$(echo "$cfg_wall + $wall" | bc)
+  whole=$(echo "$cfg + $cpu" | bc)
+  whole_wall=$(echo "$cfg_wall + $wall" | bc)
+  # The least of three: make's visit of every target scatters by more than
+  # the launchers add to it.
+  noop='' noop_wall=''
+  for _ in 1 2 3; do
+    cpu_wall cmake --build "$tmp/build" -j "$jobs"
+    if [ -z "$noop" ] || [ "$(echo "$cpu < $noop" | bc)" = 1 ]; then noop=$cpu; fi
+    if [ -z "$noop_wall" ] || [ "$(echo "$wall < $noop_wall" | bc)" = 1 ]; then noop_wall=$wall; fi
+  done
+  cpu=$whole wall=$whole_wall
 }
 
 : >"$tmp/without"
@@ -134,6 +168,10 @@ build() {
 : >"$tmp/restamp"
 : >"$tmp/direct_cpu"
 : >"$tmp/own"
+: >"$tmp/noop_without"
+: >"$tmp/noop_with"
+: >"$tmp/noop_wall_without"
+: >"$tmp/noop_wall_with"
 # The same number of direct runs, each writing a launcher and its script.
 template=$(ls "$tmp/prefix/lib/stagekit/"sk-launcher-template-*)
 cat >"$tmp/direct.sh" <<'EOF'
@@ -158,6 +196,8 @@ while [ $i -lt "$rounds" ]; do
   echo "$cpu" >>"$tmp/without"
   echo "$cfg" >>"$tmp/cfg_without"
   echo "$wall" >>"$tmp/without_wall"
+  echo "$noop" >>"$tmp/noop_without"
+  echo "$noop_wall" >>"$tmp/noop_wall_without"
   build ON parts
   echo "$own" >>"$tmp/own"
   echo "$cfg" >>"$tmp/cfg_with"
@@ -165,6 +205,8 @@ while [ $i -lt "$rounds" ]; do
   echo "$cpu" >>"$tmp/with"
   echo "$cfg" >>"$tmp/cfg_with"
   echo "$wall" >>"$tmp/with_wall"
+  echo "$noop" >>"$tmp/noop_with"
+  echo "$noop_wall" >>"$tmp/noop_wall_with"
   # Every launcher stamped again, and nothing else: the build's own part.
   # A template whose bytes changed (one unused header byte, in turn),
   # since a launcher whose bytes would stay the same is left as it is.
@@ -187,23 +229,37 @@ without_wall=$(median <"$tmp/without_wall")
 with_wall=$(median <"$tmp/with_wall")
 direct=$(median <"$tmp/direct_cpu")
 restamp=$(median <"$tmp/restamp")
-route="one sk-launcher --link-each a directory"
-case $generator in Ninja*) ;; *) route="sk-launcher --link each" ;; esac
-[ "$stub_route" = OFF ] || route="a stub, then sk-launcher --link"
-echo "$programs programs, $kind, $generator, -j $jobs, $route, medians of $rounds, configured and built from nothing:"
+case $route,$generator in
+  stub,*) how="a stub, then sk-launcher --link" ;;
+  link,*) how="sk-launcher --link each, every launcher target in all" ;;
+  *,Ninja*) how="one sk-launcher --link-each a directory" ;;
+  *,*Makefiles*) how="one target a directory, a rule a launcher" ;;
+  *) how="sk-launcher --link each" ;;
+esac
+echo "$programs programs, $kind, $generator, -j $jobs, $how, medians of $rounds, configured and built from nothing:"
 printf '  %-30s %8s %8s\n' "" "CPU s" "wall s"
 printf '  %-30s %8s %8s\n' "without launchers" "$without" "$without_wall"
 printf '  %-30s %8s %8s\n' "with a launcher each" "$with" "$with_wall"
 printf '  %-30s %8s\n' "configure alone, without" "$(median <"$tmp/cfg_without")"
 printf '  %-30s %8s\n' "configure alone, with" "$(median <"$tmp/cfg_with")"
 printf '  %-30s %8s\n' "the launchers' build alone" "$(median <"$tmp/own")"
+printf '  %-30s %8s %8s\n' "nothing to do, without" "$(median <"$tmp/noop_without")" \
+    "$(median <"$tmp/noop_wall_without")"
+printf '  %-30s %8s %8s\n' "nothing to do, with" "$(median <"$tmp/noop_with")" \
+    "$(median <"$tmp/noop_wall_with")"
 printf '  %-30s %8s\n' "all stamped again" "$restamp"
 printf '  %-30s %8s\n' "$programs direct sk-launcher runs" "$direct"
-awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v n="$programs" 'BEGIN {
+awk -v a="$without" -v b="$with" -v d="$direct" -v r="$restamp" -v z="$(median <"$tmp/noop_with")" \
+    -v n="$programs" 'BEGIN {
+  r -= z
   per = (b - a) / n * 1000; one = d / n * 1000; again = r / n * 1000
   printf "  one direct run costs %.1f ms; one launcher adds, in CPU,\n", one
-  printf "    stamped again:                                    %5.1f ms, %4.1f times\n", again, (one > 0 ? again / one : 0)
+  printf "    stamped again (less a build with nothing to do):  %5.1f ms, %4.1f times\n", again, (one > 0 ? again / one : 0)
   printf "    from nothing, the difference of the two builds:   %5.1f ms, %4.1f times a direct run\n", per, (one > 0 ? per / one : 0)
+}'
+awk -v a="$(median <"$tmp/noop_without")" -v b="$(median <"$tmp/noop_with")" \
+    -v aw="$(median <"$tmp/noop_wall_without")" -v bw="$(median <"$tmp/noop_wall_with")" -v n="$programs" 'BEGIN {
+  printf "    on a build with nothing to do:                    %5.2f ms, wall %.2f ms\n", (b - a) / n * 1000, (bw - aw) / n * 1000
 }'
 # spread FILE: the lowest, the highest and the median of its numbers.
 spread() {

@@ -7,11 +7,13 @@
 #   its file                      the sk-launcher to run, on the build host
 #   SK_TEMPLATE                   the template the launchers are copies of
 #   SK_TOOL_DEPENDS               targets built before a launcher is made (optional)
-#   SK_DEFAULT_OUTPUT_DIRECTORY   the default OUTPUT_DIRECTORY (optional)
 #   SK_EXECUTABLE                 its file as a plain path, when it is not
 #                                 imported: a linker launcher takes no
 #                                 generator expression
-# Nothing is read from the caller's variables but CMake's own.
+# Nothing is read from the caller's variables but CMake's own and the cache
+# variable SK_LAUNCHER_ROUTE (below). Every property of the function's own
+# but the two it documents, SK_LAUNCHER_FILE and SK_SCRIPT_FILE, begins
+# with _SK_.
 #
 # CMake 3.21 is the oldest this file is written for: <LANG>_LINKER_LAUNCHER,
 # $<TARGET_RUNTIME_DLLS>, the directory property IMPORTED_TARGETS and
@@ -21,6 +23,22 @@
 # whatever the calling project's minimum.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.21)
+include("${CMAKE_CURRENT_LIST_DIR}/SkLinkClosure.cmake")
+
+# Also read by the install step, a script, which only calls a function.
+get_property(_sk_role GLOBAL PROPERTY CMAKE_ROLE)
+if(_sk_role STREQUAL "PROJECT")
+  define_property(TARGET PROPERTY SK_LAUNCHER_FILE
+      BRIEF_DOCS "The launcher's file, made by sk_add_launcher"
+      FULL_DOCS "Set by sk_add_launcher on the launcher's target: the file it makes.")
+  define_property(TARGET PROPERTY SK_SCRIPT_FILE
+      BRIEF_DOCS "The launcher's companion shell script, made by sk_add_launcher"
+      FULL_DOCS "Set by sk_add_launcher on the launcher's target: sk/<name>.sh in the binary directory of the call.")
+  set(SK_LAUNCHER_ROUTE "" CACHE STRING
+      "How sk_add_launcher makes a launcher's target: empty (by the generator), link or stub")
+  set_property(CACHE SK_LAUNCHER_ROUTE PROPERTY STRINGS ";link;stub")
+endif()
+unset(_sk_role)
 
 include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
 
@@ -31,19 +49,21 @@ include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
 #     [DEPLIBS <absolute path of a library description file>...]
 #     [WINDOWS_FORM wine|msys|given] [SUBSYSTEM windows|console]
 #     [OUTPUT_DIRECTORY <dir>] [OUTPUT_NAME <file name>] [ABSOLUTE_DIRS])
-# Makes the launcher in OUTPUT_DIRECTORY (default: the side's own, else
+# Makes the launcher in OUTPUT_DIRECTORY (default:
 # CMAKE_RUNTIME_OUTPUT_DIRECTORY, else the current binary directory): one
 # sk-launcher run on the template, which also writes the filled companion
 # script. The target <name>'s properties SK_LAUNCHER_FILE and SK_SCRIPT_FILE
 # name the two files.
 #
-# PROGRAM: <name> is an executable target whose file is the launcher, so
-# add_test, add_custom_command and $<TARGET_FILE:> take it as they take any
-# program, with the cross emulator. The launcher takes the program's own
+# In both forms <name> is an executable target whose file is the launcher,
+# so add_test, add_custom_command and $<TARGET_FILE:> take it as they take
+# any program, with the cross emulator.
+#
+# PROGRAM: the launcher takes the program's own
 # file name (OUTPUT_NAME: another, with the tree's executable suffix), and
 # the program is built into OUTPUT_DIRECTORY/.libs (with .exe on Windows),
-# and built with <name>.
-# The lib-path directories are those of its runtime libraries (every shared
+# and built with <name>; under a multi-configuration generator both in a
+# directory of the configuration's own. The lib-path directories are those of its runtime libraries (every shared
 # library target that it links, directly or not, and imported ones whose
 # file is known), then LIB_PATH_DIRS. LIB_PATH_VAR defaults to the
 # platform's library search path; on a Windows host WINDOWS_FORM to given.
@@ -52,9 +72,10 @@ include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
 # form follows the program's WIN32_EXECUTABLE unless it is given. A native
 # launcher has no subsystem.
 #
-# TARGET_PROGRAM: <name> is a custom target, its file <name> (OUTPUT_NAME:
-# another) with the tree's executable suffix, and every value goes to
-# sk-launcher as it is written here but the directories below.
+# TARGET_PROGRAM: the launcher's file is <name> (OUTPUT_NAME: another) with
+# the tree's executable suffix, and every value goes to sk-launcher as it is
+# written here but the directories below. LIB_PATH_VAR defaults as above
+# where LIB_PATH_DIRS are given.
 #
 # A directory inside CMAKE_BINARY_DIR, when the launcher is too, is recorded
 # relative to the launcher, so the tree works wherever it is copied; any
@@ -74,6 +95,15 @@ function(sk_add_launcher name)
   elseif(NOT arg_PROGRAM AND NOT arg_TARGET_PROGRAM)
     message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM or TARGET_PROGRAM is required")
   endif()
+  # Else add_executable's own words, from inside this file.
+  if(arg_PROGRAM AND name STREQUAL arg_PROGRAM)
+    message(FATAL_ERROR "sk_add_launcher(${name}): the launcher's target cannot be named as its "
+        "program's target ${arg_PROGRAM}; name it otherwise (${name}-run): its file takes the "
+        "program's file name all the same")
+  elseif(TARGET "${name}")
+    message(FATAL_ERROR "sk_add_launcher(${name}): ${name} is a target already; "
+        "the launcher's target needs a name of its own")
+  endif()
   set(tool StagekitLauncher::sk-launcher)
   if(NOT TARGET ${tool})
     message(FATAL_ERROR "sk_add_launcher(${name}): no sk-launcher here; "
@@ -84,41 +114,32 @@ function(sk_add_launcher name)
   if(NOT tool_depends)
     set(tool_depends "")
   endif()
-  if(NOT arg_OUTPUT_DIRECTORY)
-    get_target_property(arg_OUTPUT_DIRECTORY ${tool} SK_DEFAULT_OUTPUT_DIRECTORY)
-    if(NOT arg_OUTPUT_DIRECTORY AND CMAKE_RUNTIME_OUTPUT_DIRECTORY)
-      set(arg_OUTPUT_DIRECTORY "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-    elseif(NOT arg_OUTPUT_DIRECTORY)
-      set(arg_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    endif()
+  if(NOT arg_OUTPUT_DIRECTORY AND CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+    set(arg_OUTPUT_DIRECTORY "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  elseif(NOT arg_OUTPUT_DIRECTORY)
+    set(arg_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
   # As the build's own outputs are: a relative directory is in the build tree.
   get_filename_component(arg_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}" ABSOLUTE
       BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
 
-  if(arg_PROGRAM)
-    if(NOT DEFINED arg_LIB_PATH_VAR)
-      if(WIN32 OR CYGWIN)
-        set(arg_LIB_PATH_VAR PATH)
-      elseif(APPLE)
-        set(arg_LIB_PATH_VAR DYLD_LIBRARY_PATH)
-      else()
-        set(arg_LIB_PATH_VAR LD_LIBRARY_PATH)
-      endif()
+  # The platform's library search variable, where the launcher has
+  # directories for it (_sk_library_dir_args): a launcher of a file without
+  # any keeps the variable as it finds it.
+  _sk_toolchain_dll_dirs(toolchain_dirs)
+  if(NOT DEFINED arg_LIB_PATH_VAR AND (arg_PROGRAM OR arg_LIB_PATH_DIRS OR toolchain_dirs))
+    if(WIN32 OR CYGWIN)
+      set(arg_LIB_PATH_VAR PATH)
+    elseif(APPLE)
+      set(arg_LIB_PATH_VAR DYLD_LIBRARY_PATH)
+    else()
+      set(arg_LIB_PATH_VAR LD_LIBRARY_PATH)
     endif()
+  endif()
+  if(arg_PROGRAM)
     # The directories found are the host's own paths.
     if(NOT arg_WINDOWS_FORM AND WIN32 AND CMAKE_HOST_WIN32)
       set(arg_WINDOWS_FORM given)
-    endif()
-  endif()
-
-  # The toolchain's own DLLs come after every directory of the project's, so
-  # that a project DLL named like one of them wins.
-  _sk_toolchain_dll_dirs(toolchain_dirs)
-  if(toolchain_dirs)
-    list(APPEND arg_LIB_PATH_DIRS ${toolchain_dirs})
-    if(NOT DEFINED arg_LIB_PATH_VAR)
-      set(arg_LIB_PATH_VAR PATH)
     endif()
   endif()
 
@@ -156,152 +177,252 @@ function(sk_add_launcher name)
   set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}.sh")
   file(MAKE_DIRECTORY "${arg_OUTPUT_DIRECTORY}" "${CMAKE_CURRENT_BINARY_DIR}/sk")
 
-  if(arg_PROGRAM)
-    _sk_add_launcher_of_target("${name}" "${arg_PROGRAM}" "${arg_OUTPUT_DIRECTORY}"
-        "${arg_OUTPUT_NAME}" "${script_file}" "${template}" "${tool_depends}" "${args}"
-        "${arg_LIB_PATH_DIRS}")
-    return()
-  endif()
-
-  foreach(dir IN LISTS arg_LIB_PATH_DIRS)
-    list(APPEND args --lib-path-dir "${dir}")
-  endforeach()
-  if(NOT arg_OUTPUT_NAME)
-    set(arg_OUTPUT_NAME "${name}")
-  endif()
-  set(launcher "${arg_OUTPUT_DIRECTORY}/${arg_OUTPUT_NAME}${CMAKE_EXECUTABLE_SUFFIX}")
-  if(launcher STREQUAL "${CMAKE_CURRENT_BINARY_DIR}/${name}")
-    message(FATAL_ERROR "sk_add_launcher(${name}): the launcher would be the file that "
-        "the build system names the custom target ${name} by; give another "
-        "OUTPUT_DIRECTORY, or use PROGRAM")
-  endif()
-  _sk_claim_file("${name}" "${launcher}")
-  add_custom_command(
-      OUTPUT "${launcher}" "${script_file}"
-      COMMAND "$<TARGET_FILE:${tool}>" --target "${arg_TARGET_PROGRAM}" ${args}
-              --template "${template}" --script "${script_file}" -o "${launcher}"
-      DEPENDS ${tool_depends} "$<TARGET_FILE:${tool}>" "${template}"
-      COMMENT "Stamping the launcher ${name}"
-      VERBATIM)
-  add_custom_target(${name} ALL DEPENDS "${launcher}" "${script_file}")
-  set_target_properties(${name} PROPERTIES
-      SK_LAUNCHER_FILE "${launcher}"
-      SK_SCRIPT_FILE "${script_file}")
+  _sk_add_launcher_target("${name}" "${arg_PROGRAM}" "${arg_TARGET_PROGRAM}"
+      "${arg_OUTPUT_DIRECTORY}" "${arg_OUTPUT_NAME}" "${script_file}" "${template}"
+      "${tool_depends}" "${args}" "${arg_LIB_PATH_DIRS}")
 endfunction()
 
-# The PROGRAM form. <name> is an executable target with no object of its
-# own: its link is the stamp. Its <LANG>_LINKER_LAUNCHER is
-# "sk-launcher --link", which reads only the link option --sk-args=FILE of
-# the link command and makes the launcher from FILE's lines: one file per
-# configuration, generated with the build system (written only when its
-# text changes), on which the link depends with sk-launcher and the
-# template, so the launcher is made again exactly when one of them changes.
-function(_sk_add_launcher_of_target name program dir output_name script_file template
-         tool_depends args lib_dirs)
-  if(NOT TARGET "${program}")
-    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no target "
-        "(declare the program before its launcher)")
+# <out>: the arguments that give a launcher its library directories, in
+# their order: --lib-dir-of=<libraries> (one argument whose generator
+# expression names the runtime libraries' files, when given), then a
+# --lib-path-dir for each of <dirs>, then for each of the toolchain's DLL
+# directories, after every directory of the project's, so that a project
+# DLL named like one of them wins. The one place where a launcher's list is
+# put together, in both forms.
+function(_sk_library_dir_args out libraries dirs)
+  set(result "")
+  if(NOT libraries STREQUAL "")
+    list(APPEND result "--lib-dir-of=${libraries}")
   endif()
-  get_target_property(aliased "${program}" ALIASED_TARGET)
-  if(aliased)
-    set(program "${aliased}")
+  _sk_toolchain_dll_dirs(toolchain_dirs)
+  foreach(dir IN LISTS dirs toolchain_dirs)
+    list(APPEND result --lib-path-dir "${dir}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# <out>: how a launcher's target is made, in both forms (figures of
+# bench/scale.sh, 100 programs, from nothing by its parts against one
+# direct sk-launcher run).
+# - each: Ninja on a POSIX host. One sk-launcher --link-each run per
+#   directory, ordered before the launchers' links, makes all its
+#   launchers: Ninja runs every command through /bin/sh -c, and a shell and
+#   a stamp for each launcher cost 3.8 times a direct run, this route 1.9;
+#   the Makefiles' route cannot serve Ninja, which refuses a rule whose
+#   output is a target's file. Each
+#   launcher's link, a link rule of a language of the package's own
+#   ("test -f <TARGET> || sk-launcher --link"), only makes one that went
+#   missing: the shell's test costs no process.
+# - directory: the Makefiles. make spends some 22 ms of CPU on every target
+#   in all, on every build, whatever the target does (two sub-makes, the
+#   depend step and the "Built target" line, each with its shell). So the
+#   launcher targets stay out of all, and one target per directory in all
+#   has a rule for each of its launchers, so that a launcher that went
+#   missing is made again; both run sk-launcher --link --sk-args=FILE. A
+#   launcher then adds nothing measurable to a build with nothing to do
+#   (17.5 ms in all), and 2.7 times a direct run from nothing (25).
+# - link: Ninja on a Windows host, which runs no shell: the launcher
+#   targets in all, each link sk-launcher --link.
+# - stub: a generator with no linker launcher (Visual Studio, Xcode): the
+#   target links a stub of one line and sk-launcher --link writes the
+#   launcher over it right after.
+# The cache variable SK_LAUNCHER_ROUTE forces link or stub with any
+# generator (bench/scale.sh, the package suite).
+function(_sk_launcher_route out)
+  if(NOT SK_LAUNCHER_ROUTE MATCHES "^(link|stub|)$")
+    message(FATAL_ERROR "sk_add_launcher: SK_LAUNCHER_ROUTE is link, stub or empty, not '${SK_LAUNCHER_ROUTE}'")
   endif()
-  get_target_property(type "${program}" TYPE)
-  get_target_property(imported "${program}" IMPORTED)
-  if(NOT type STREQUAL "EXECUTABLE" OR imported)
-    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no executable "
-        "built by this project")
+  if(SK_LAUNCHER_ROUTE STREQUAL "stub" OR NOT CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
+    set(route stub)
+  elseif(SK_LAUNCHER_ROUTE STREQUAL "link")
+    set(route link)
+  elseif(CMAKE_GENERATOR MATCHES "^Ninja" AND CMAKE_HOST_UNIX)
+    set(route each)
+  elseif(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(route directory)
+  else()
+    set(route link)
   endif()
-  # A program has one .libs, and one launcher standing where it was expected.
-  get_target_property(other "${program}" SK_LAUNCHER)
-  if(other)
-    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} has the launcher "
-        "${other} already; a program has one launcher")
+  set(${out} ${route} PARENT_SCOPE)
+endfunction()
+
+# <out>: the target of the current directory that makes its launchers
+# (routes each and directory), named after the directory: made on the
+# first call, declared at the directory's end.
+function(_sk_directory_target out)
+  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET)
+  if(NOT target)
+    file(RELATIVE_PATH target "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    string(MAKE_C_IDENTIFIER "sk_launchers_${target}" target)
+    string(REGEX REPLACE "_$" "" target "${target}")
+    # a-b and a_b are one identifier.
+    get_property(taken GLOBAL PROPERTY _SK_LAUNCHERS_TARGETS)
+    set(base "${target}")
+    set(count 1)
+    while("${target}" IN_LIST taken OR TARGET "${target}")
+      math(EXPR count "${count} + 1")
+      set(target "${base}_${count}")
+    endwhile()
+    set_property(GLOBAL APPEND PROPERTY _SK_LAUNCHERS_TARGETS "${target}")
+    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET "${target}")
   endif()
-  # The launcher's file name: the program's own, read now, as
-  # SK_LAUNCHER_FILE is; _sk_add_launcher_check refuses a later change.
-  get_target_property(program_name "${program}" OUTPUT_NAME)
-  if(NOT program_name)
-    set(program_name "${program}")
+  set(${out} "${target}" PARENT_SCOPE)
+endfunction()
+
+# <out>: the configurations whose own output directories a program may
+# have: every one of a multi-configuration generator, else the build type.
+function(_sk_configurations out)
+  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi)
+    set(${out} "${CMAKE_CONFIGURATION_TYPES}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_BUILD_TYPE}" PARENT_SCOPE)
   endif()
-  if(NOT output_name)
-    string(GENEX_STRIP "${program_name}" plain)
-    if(NOT plain STREQUAL program_name)
-      message(FATAL_ERROR "sk_add_launcher(${name}): the OUTPUT_NAME of ${program} is a "
-          "generator expression; give the launcher's OUTPUT_NAME")
+endfunction()
+
+# <name>, in both forms, is an executable target with no object of its
+# own whose link is the stamp (_sk_launcher_route), so that add_test,
+# add_custom_command and $<TARGET_FILE:> take it as any program, with the
+# cross emulator. The form decides only where --target and the directories
+# come from: <program>, a target, or <target_program>, a file. Its arguments are
+# sk-launcher's own, one a line, in a file generated with the build system
+# per configuration (written only when its text changes), on which the
+# stamp depends with sk-launcher and the template: the launcher is made
+# again exactly when one of them changes.
+function(_sk_add_launcher_target name program target_program dir output_name script_file
+         template tool_depends args lib_dirs)
+  if(NOT program)
+    if(NOT output_name)
+      set(output_name "${name}")
     endif()
-    set(output_name "${program_name}")
-  endif()
-  set(launcher "${dir}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
-  _sk_claim_file("${name}" "${launcher}")
+    set(launcher "${dir}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
+    _sk_claim_file("${name}" "${launcher}")
+    string(REPLACE ">" "$<ANGLE-R>" place "${dir}")
+    set(target_arg "${target_program}")
+    set(libraries "")
+  else()
+    if(NOT TARGET "${program}")
+      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no target "
+          "(declare the program before its launcher)")
+    endif()
+    get_target_property(aliased "${program}" ALIASED_TARGET)
+    if(aliased)
+      set(program "${aliased}")
+    endif()
+    get_target_property(type "${program}" TYPE)
+    get_target_property(imported "${program}" IMPORTED)
+    if(NOT type STREQUAL "EXECUTABLE" OR imported)
+      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no executable "
+          "built by this project")
+    endif()
+    # A program has one .libs, and one launcher standing where it was expected.
+    get_target_property(other "${program}" _SK_LAUNCHER)
+    if(other)
+      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} has the launcher "
+          "${other} already; a program has one launcher")
+    endif()
+    # The launcher's file name: the program's own, read now, as
+    # SK_LAUNCHER_FILE is; _sk_add_launcher_end refuses a later change.
+    get_target_property(program_name "${program}" OUTPUT_NAME)
+    if(NOT program_name)
+      set(program_name "${program}")
+    endif()
+    if(NOT output_name)
+      string(GENEX_STRIP "${program_name}" plain)
+      if(NOT plain STREQUAL program_name)
+        message(FATAL_ERROR "sk_add_launcher(${name}): the OUTPUT_NAME of ${program} is a "
+            "generator expression; give the launcher's OUTPUT_NAME")
+      endif()
+      set(output_name "${program_name}")
+    endif()
+    # Each configuration of a multi-configuration generator has places of its
+    # own, as CMake gives its outputs: <dir>/<config>/, the program in
+    # <dir>/<config>/.libs/, the script in sk/<config>/. A generator
+    # expression in a directory keeps CMake from adding the configuration to
+    # it, again, and after .libs.
+    string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
+    get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(multi)
+      set(place "${dir_genex}/$<CONFIG>")
+      set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/$<CONFIG>/${name}.sh")
+      # sk-launcher makes no directory.
+      foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
+        file(MAKE_DIRECTORY "${dir}/${config}" "${CMAKE_CURRENT_BINARY_DIR}/sk/${config}")
+      endforeach()
+    else()
+      set(place "${dir}")
+    endif()
+    set(launcher "${place}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
+    _sk_claim_file("${name}" "${launcher}")
 
-  # $<1:...>: a multi-configuration generator would put each configuration
-  # in a directory of its own, and the launcher and its .libs apart.
-  string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
-  set_target_properties(${program} PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY "$<1:${dir_genex}/.libs>"
-      SK_LAUNCHER "${name}"
-      SK_OUTPUT_NAME "${program_name}")
-  # A Windows launcher starts .libs/<target>.exe; a POSIX one the target as
-  # it is named, which is the platform's own name.
-  if(WIN32)
-    set_target_properties(${program} PROPERTIES SUFFIX ".exe")
+    # $<1:...>: else CMake would add the configuration. A directory of the
+    # program's own configuration would win over it: each is set too.
+    if(NOT multi)
+      set(place "${dir_genex}")
+    endif()
+    set(program_dir "$<1:${place}/.libs>")
+    set_target_properties(${program} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${program_dir}"
+        _SK_LAUNCHER "${name}"
+        _SK_OUTPUT_NAME "${program_name}")
+    set(kept RUNTIME_OUTPUT_DIRECTORY)
+    _sk_configurations(configs)
+    foreach(config IN LISTS configs)
+      string(TOUPPER "${config}" config)
+      set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY_${config} "${program_dir}")
+      list(APPEND kept RUNTIME_OUTPUT_DIRECTORY_${config})
+    endforeach()
+    # A Windows launcher starts .libs/<target>.exe; a POSIX one the target as
+    # it is named, which is the platform's own name.
+    if(WIN32)
+      set_target_properties(${program} PROPERTIES SUFFIX ".exe")
+    endif()
+    list(APPEND kept SUFFIX)
+    # What the launcher relies on, as it is now: _sk_add_launcher_end refuses
+    # a later change.
+    foreach(property IN LISTS kept)
+      get_property(value TARGET ${program} PROPERTY ${property})
+      set_property(GLOBAL PROPERTY "_SK_KEPT:${program}:${property}" "${value}")
+    endforeach()
+    set_property(GLOBAL PROPERTY "_SK_KEPT:${program}" "${kept}")
+    set(target_arg "$<TARGET_FILE_NAME:${program}>")
+    set(libraries
+        "$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},_SK_RUNTIME_LIBRARIES>>,\n@LINE@--lib-dir-of=>")
   endif()
 
-  # How the launcher is made, by the generator:
-  # - Ninja on a POSIX host: one sk-launcher --link-each run per directory,
-  #   ordered before the launchers' links, makes all its launchers, since a
-  #   shell and a process for each launcher would cost some times what
-  #   stamping it does. Each launcher's link, a link rule of a language of
-  #   our own ("test -f <TARGET> || sk-launcher --link"), only makes one
-  #   that went missing.
-  # - the Makefiles (and Ninja on a Windows host, which runs no shell):
-  #   sk-launcher --link as the linker launcher of a C or C++ link rule;
-  # - other generators link a stub, and sk-launcher --link writes the
-  #   launcher over it right after. The global property
-  #   SK_LAUNCHER_LINK_AFTER_STUB chooses that route with any generator,
-  #   for the package suite and bench/scale.sh.
   set(stamp "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
   get_target_property(stamp_file StagekitLauncher::sk-launcher SK_EXECUTABLE)
   if(NOT stamp_file)
     get_target_property(stamp_file StagekitLauncher::sk-launcher IMPORTED_LOCATION)
   endif()
-  get_property(after_stub GLOBAL PROPERTY SK_LAUNCHER_LINK_AFTER_STUB)
-  if(after_stub OR NOT CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
-    set(route stub)
-  elseif(CMAKE_GENERATOR MATCHES "^Ninja" AND CMAKE_HOST_UNIX)
-    set(route each)
-  else()
-    set(route link)
-  endif()
+  _sk_launcher_route(route)
 
   # The run's arguments, one a line (stamp/link_args.h): the options, a
-  # --lib-dir-of line for each runtime library (SK_RUNTIME_LIBRARIES,
-  # below), then the lib-path directories given. A file of their own,
-  # generated with the build system (written only when its text changes),
-  # or, on the route of one run per directory, a block of the directory's
-  # list, each line after a "=".
+  # --lib-dir-of line for each runtime library (_SK_RUNTIME_LIBRARIES,
+  # below), then the lib-path directories given. A file of their own, or,
+  # on the route each, a block of the directory's list, each line after a
+  # "=".
   if(route STREQUAL "each")
     set(line "=")
   else()
     set(line "")
   endif()
-  set(lines --target "$<TARGET_FILE_NAME:${program}>" ${args}
-      --template "${template}" --script "${script_file}" -o "${launcher}"
-      "--lib-dir-of=$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},SK_RUNTIME_LIBRARIES>>,\n${line}--lib-dir-of=>")
-  foreach(dir_given IN LISTS lib_dirs)
-    list(APPEND lines --lib-path-dir "${dir_given}")
-  endforeach()
+  string(REPLACE "@LINE@" "${line}" libraries "${libraries}")
+  set(lines --target "${target_arg}" ${args}
+      --template "${template}" --script "${script_file}" -o "${launcher}")
+  _sk_library_dir_args(lib_args "${libraries}" "${lib_dirs}")
+  list(APPEND lines ${lib_args})
   string(REPLACE ";" "\n${line}" content "${line}${lines}")
   # A GUI program gets a GUI launcher, read when the build system is
   # written, so that a later WIN32_EXECUTABLE counts too.
-  if(WIN32 AND NOT "--subsystem" IN_LIST args)
+  if(program AND WIN32 AND NOT "--subsystem" IN_LIST args)
     string(APPEND content
         "$<$<BOOL:$<TARGET_PROPERTY:${program},WIN32_EXECUTABLE>>:\n${line}--subsystem\n${line}windows>")
   endif()
   if(route STREQUAL "each")
     set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.list")
-    set_property(DIRECTORY APPEND_STRING PROPERTY SK_LAUNCHERS_LIST "${content}\n\n")
+    set_property(DIRECTORY APPEND_STRING PROPERTY _SK_LAUNCHERS_LIST "${content}\n\n")
+    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL "${stamp_file}")
     set(lang SK_LAUNCHER)
     set(link_depends "")
   else()
@@ -315,116 +436,122 @@ function(_sk_add_launcher_of_target name program dir output_name script_file tem
     elseif("CXX" IN_LIST languages)
       set(lang CXX)
     else()
-      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM needs the language C or CXX "
-          "enabled, whose link rule the launcher's target takes")
+      message(FATAL_ERROR "sk_add_launcher(${name}): a launcher's target takes the link rule "
+          "of the language C or CXX; enable one of them (project(... C))")
     endif()
     set(link_depends "${args_file};${stamp};${template}")
   endif()
-  set(link_launcher "")
   set(source "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
   if(route STREQUAL "stub")
     file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c" CONTENT
         "/* The program that sk-launcher writes a launcher over. */\nint main(void) { return 0; }\n")
     set(source "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c")
     set_source_files_properties("${source}" PROPERTIES LANGUAGE ${lang})
-  elseif(route STREQUAL "link")
-    set(link_launcher "${stamp_file};--link")
   endif()
   # The source, when no stub: a file of no language (this one), since an
   # executable target must have one.
   add_executable(${name} "${source}")
   set_target_properties(${name} PROPERTIES
       OUTPUT_NAME "${output_name}"
-      RUNTIME_OUTPUT_DIRECTORY "$<1:${dir_genex}>"
+      RUNTIME_OUTPUT_DIRECTORY "$<1:${place}>"
       LINKER_LANGUAGE ${lang}
       LINK_DEPENDS "${link_depends}"
       ADDITIONAL_CLEAN_FILES "${script_file}"
-      SK_PROGRAM "${program}"
+      _SK_PROGRAM "${program}"
       SK_LAUNCHER_FILE "${launcher}"
       SK_SCRIPT_FILE "${script_file}")
-  if(link_launcher)
-    set_target_properties(${name} PROPERTIES ${lang}_LINKER_LAUNCHER "${link_launcher}")
+  if(program OR tool_depends)
+    add_dependencies(${name} ${program} ${tool_depends})
   endif()
-  add_dependencies(${name} ${program} ${tool_depends})
   if(route STREQUAL "stub")
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND "${stamp}" --link "--sk-args=${args_file}"
         BYPRODUCTS "${script_file}"
         COMMENT "Stamping the launcher ${name}"
         VERBATIM)
-  elseif(route STREQUAL "link")
-    target_link_options(${name} PRIVATE "--sk-args=${args_file}")
-  else()
+  elseif(route STREQUAL "each")
     # The directory's one run, which _sk_add_launcher_directory_end
     # declares; the link has no input file, so it runs only for a launcher
     # that is missing.
     target_link_options(${name} PRIVATE "--sk-each=${args_file}")
-    get_property(each_target DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET)
-    if(NOT each_target)
-      file(RELATIVE_PATH each_target "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
-      string(MAKE_C_IDENTIFIER "sk_launchers_${each_target}" each_target)
-      string(REGEX REPLACE "_$" "" each_target "${each_target}")
-      # a-b and a_b are one identifier.
-      get_property(taken GLOBAL PROPERTY SK_LAUNCHERS_STAMP_TARGETS)
-      set(base "${each_target}")
-      set(count 1)
-      while("${each_target}" IN_LIST taken OR TARGET "${each_target}")
-        math(EXPR count "${count} + 1")
-        set(each_target "${base}_${count}")
-      endwhile()
-      set_property(GLOBAL APPEND PROPERTY SK_LAUNCHERS_STAMP_TARGETS "${each_target}")
-      set_property(DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET "${each_target}")
-      set_property(DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TOOL "${stamp_file}")
-    endif()
+    _sk_directory_target(each_target)
     add_dependencies(${name} ${each_target})
+  else()
+    set_target_properties(${name} PROPERTIES ${lang}_LINKER_LAUNCHER "${stamp_file};--link")
+    target_link_options(${name} PRIVATE "--sk-args=${args_file}")
+  endif()
+  if(route STREQUAL "directory")
+    # One rule a launcher, whose output is the launcher alone, and no
+    # comment: a second output, or a comment (CMake's own by default),
+    # would cost a CMake process each time it runs.
+    # The launcher's target goes after the directory's, and building it
+    # finds its launcher made, but for a launcher whose file has the name of
+    # its target: CMake takes a rule's input of that name for the target, and
+    # the directory's target then goes after it.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    _sk_directory_target(directory_target)
+    add_custom_command(OUTPUT "${launcher}"
+        COMMAND "${stamp_file}" --link "--sk-args=${args_file}"
+        DEPENDS "${args_file}" "${stamp}" "${template}" ${tool_depends}
+        BYPRODUCTS "${script_file}"
+        COMMENT ""
+        VERBATIM)
+    set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHER_OUTPUTS "${launcher}")
+    get_filename_component(file_name "${launcher}" NAME)
+    string(REGEX REPLACE "[.]exe$" "" file_name "${file_name}")
+    if(NOT file_name STREQUAL name)
+      add_dependencies(${name} ${directory_target})
+    endif()
   endif()
 
   # A DLL platform's CMake knows the program's DLLs. Elsewhere the program's
   # links are walked when the whole project is read, since a library may be
   # declared, or linked to another, after this call.
-  if(CMAKE_IMPORT_LIBRARY_SUFFIX)
-    set_property(TARGET ${name} PROPERTY SK_RUNTIME_LIBRARIES "$<TARGET_RUNTIME_DLLS:${program}>")
+  if(NOT program)
+  elseif(CMAKE_IMPORT_LIBRARY_SUFFIX)
+    set_property(TARGET ${name} PROPERTY _SK_RUNTIME_LIBRARIES "$<TARGET_RUNTIME_DLLS:${program}>")
   else()
-    set_property(GLOBAL APPEND PROPERTY SK_ADD_LAUNCHER_PENDING ${name})
+    set_property(GLOBAL APPEND PROPERTY _SK_PENDING ${name})
   endif()
-  # The checks that only the whole project can answer, once, at its end.
-  get_property(queued GLOBAL PROPERTY SK_ADD_LAUNCHER_QUEUED)
-  if(NOT queued)
-    set_property(GLOBAL PROPERTY SK_ADD_LAUNCHER_QUEUED ON)
-    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _sk_add_launcher_end)
+  if(program)
+    set_property(GLOBAL APPEND PROPERTY _SK_PROGRAM_LAUNCHERS ${name})
   endif()
-  # At the end of this directory: its launchers' one stamping run, and the
-  # check of its install rules.
-  get_property(here DIRECTORY PROPERTY SK_LAUNCHERS)
+  # At the end of this directory: its launchers' target.
+  get_property(here DIRECTORY PROPERTY _SK_LAUNCHERS)
   if(NOT here)
     cmake_language(DEFER CALL _sk_add_launcher_directory_end)
   endif()
-  set_property(DIRECTORY APPEND PROPERTY SK_LAUNCHERS "${name}")
+  set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHERS "${name}")
 endfunction()
 
-# Refuses a second launcher of one file, naming both.
+# Refuses a second launcher of one file, naming both. Every launcher, of
+# either form, is checked once the whole project is read.
 function(_sk_claim_file name file)
-  get_property(owner GLOBAL PROPERTY "SK_LAUNCHER_FILE_OWNER:${file}")
+  get_property(owner GLOBAL PROPERTY "_SK_FILE_OWNER:${file}")
   if(owner)
     message(FATAL_ERROR "sk_add_launcher(${name}): its file ${file} is the launcher ${owner}'s already")
   endif()
-  set_property(GLOBAL PROPERTY "SK_LAUNCHER_FILE_OWNER:${file}" "${name}")
-  set_property(GLOBAL APPEND PROPERTY SK_LAUNCHER_FILES "${file}")
+  set_property(GLOBAL PROPERTY "_SK_FILE_OWNER:${file}" "${name}")
+  set_property(GLOBAL APPEND PROPERTY _SK_ALL_LAUNCHERS "${name}")
+  get_property(queued GLOBAL PROPERTY _SK_QUEUED)
+  if(NOT queued)
+    set_property(GLOBAL PROPERTY _SK_QUEUED ON)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _sk_add_launcher_end)
+  endif()
 endfunction()
 
-# At the end of a directory with launchers, in its scope.
-# - The one sk-launcher --link-each run that makes the launchers of the
-#   language SK_LAUNCHER, on the list of their arguments files, and that
-#   language's link rule, which CMake reads from the directory's variables.
-# - A launcher belongs to the build tree: an install(CODE), after this
-#   directory's install rules, that finds its launchers among the files
-#   installed so far, removes them and warns. install(TARGETS) offers no
-#   refusal of its own.
+# At the end of a directory with launchers of the PROGRAM form, in its
+# scope: the target that makes them, on the routes each and directory.
+# - each: the one sk-launcher --link-each run, on the list of their
+#   arguments, and the link rule of the language SK_LAUNCHER, which CMake
+#   reads from the directory's variables.
+# - directory: a target in all whose rules make the launchers.
 function(_sk_add_launcher_directory_end)
-  get_property(blocks DIRECTORY PROPERTY SK_LAUNCHERS_LIST)
+  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET)
+  get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST)
+  get_property(outputs DIRECTORY PROPERTY _SK_LAUNCHER_OUTPUTS)
   if(blocks)
-    get_property(each_target DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TARGET)
-    get_property(tool DIRECTORY PROPERTY SK_LAUNCHERS_STAMP_TOOL)
+    get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
     get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
     get_target_property(tool_depends StagekitLauncher::sk-launcher SK_TOOL_DEPENDS)
     if(NOT tool_depends)
@@ -439,54 +566,130 @@ function(_sk_add_launcher_directory_end)
         DEPENDS "${list}" "${tool}" "${template}" ${tool_depends}
         COMMENT "Stamping the launchers in ./${where}"
         VERBATIM)
-    add_custom_target(${each_target} DEPENDS "${done}")
+    add_custom_target(${target} DEPENDS "${done}")
     string(REPLACE "'" "'\\''" quoted "${tool}")
     set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "test -f <TARGET> || '${quoted}' --link <LINK_FLAGS>"
         PARENT_SCOPE)
-  endif()
-
-  get_property(launchers DIRECTORY PROPERTY SK_LAUNCHERS)
-  set(pairs "")
-  foreach(name IN LISTS launchers)
-    get_target_property(launcher ${name} SK_LAUNCHER_FILE)
-    string(APPEND pairs " [==[${name}]==] [==[${launcher}]==]")
-  endforeach()
-  install(CODE "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
-_sk_uninstall_launchers(${pairs})" ALL_COMPONENTS)
-endfunction()
-
-# At install time, for each pair of a launcher target and its file: an
-# installed file of that name and those bytes is removed, with a warning.
-function(_sk_uninstall_launchers)
-  while(ARGN)
-    list(POP_FRONT ARGN name launcher)
-    get_filename_component(launcher_name "${launcher}" NAME)
-    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-      get_filename_component(file_name "${file}" NAME)
-      if(file_name STREQUAL launcher_name AND EXISTS "${file}" AND EXISTS "${launcher}")
-        file(SHA256 "${file}" installed)
-        file(SHA256 "${launcher}" built)
-        if(installed STREQUAL built)
-          file(REMOVE "${file}")
-          message(WARNING "${file}: not installed: it is the launcher ${name} "
-              "(sk_add_launcher), which belongs to the build tree only; install its program instead")
+  elseif(outputs)
+    add_custom_target(${target} ALL DEPENDS ${outputs})
+    # all builds a program outside all through its launcher, as with the
+    # other generators. (The programs of all need no such order, which
+    # would go round where a program's build runs a launcher of this
+    # directory.)
+    get_property(launchers DIRECTORY PROPERTY _SK_LAUNCHERS)
+    foreach(name IN LISTS launchers)
+      get_target_property(program ${name} _SK_PROGRAM)
+      if(program)
+        get_target_property(excluded ${program} EXCLUDE_FROM_ALL)
+        if(excluded)
+          add_dependencies(${target} ${program})
         endif()
       endif()
     endforeach()
+  endif()
+endfunction()
+
+# At install time, for each launcher: its target, its file, its program's
+# target and file, the program's install RPATH (natively), and the build
+# tree's install scripts. A launcher belongs to the build tree only:
+# install(TARGETS <launcher>) installs nothing, with one warning. That
+# rule (found in the install scripts by the file it names) has put the
+# launcher where it says, perhaps over the program installed there too: an
+# installed file of the launcher's name and bytes is removed, and the
+# program put back where its own rule installed it.
+function(_sk_uninstall_launchers scripts)
+  set(rules "")
+  foreach(script IN LISTS scripts)
+    if(EXISTS "${script}")
+      file(READ "${script}" text)
+      string(APPEND rules "${text}")
+    endif()
+  endforeach()
+  set(installed ${CMAKE_INSTALL_MANIFEST_FILES})
+  list(REMOVE_DUPLICATES installed)
+  while(ARGN)
+    list(POP_FRONT ARGN name launcher program program_file rpath)
+    string(FIND "${rules}" "FILES \"${launcher}\"" at)
+    if(at EQUAL -1)
+      continue()
+    endif()
+    if(program)
+      set(program " ${program}")
+    endif()
+    message(WARNING "install(TARGETS ${name}): nothing installed: ${name} is a launcher "
+        "(sk_add_launcher), which belongs to the build tree only; install its program${program} instead")
+    get_filename_component(launcher_name "${launcher}" NAME)
+    get_filename_component(program_name "${program_file}" NAME)
+    string(FIND "${rules}" "FILES \"${program_file}\"" program_rule)
+    foreach(file IN LISTS installed)
+      get_filename_component(file_name "${file}" NAME)
+      set(path "$ENV{DESTDIR}${file}")
+      if(NOT file_name STREQUAL launcher_name OR NOT EXISTS "${path}" OR NOT EXISTS "${launcher}")
+        continue()
+      endif()
+      file(SHA256 "${path}" installed_bytes)
+      file(SHA256 "${launcher}" launcher_bytes)
+      if(NOT installed_bytes STREQUAL launcher_bytes)
+        continue()
+      endif()
+      set(times 0)
+      foreach(entry IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+        if(entry STREQUAL file)
+          math(EXPR times "${times} + 1")
+        endif()
+      endforeach()
+      file(REMOVE "${path}")
+      # Twice in the manifest, and the program's rule names its file: the
+      # program was installed there too, and the launcher over it.
+      if(times GREATER 1 AND program_file AND file_name STREQUAL program_name
+         AND NOT program_rule EQUAL -1)
+        get_filename_component(destination "${path}" DIRECTORY)
+        file(INSTALL DESTINATION "${destination}" TYPE EXECUTABLE FILES "${program_file}")
+        if(rpath STREQUAL "-")
+        elseif(rpath STREQUAL "")
+          file(RPATH_REMOVE FILE "${path}")
+        else()
+          file(RPATH_SET FILE "${path}" NEW_RPATH "${rpath}")
+        endif()
+      else()
+        set(kept "")
+        foreach(entry IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+          if(NOT entry STREQUAL file)
+            list(APPEND kept "${entry}")
+          endif()
+        endforeach()
+        set(CMAKE_INSTALL_MANIFEST_FILES "${kept}")
+      endif()
+    endforeach()
   endwhile()
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 
 # Once the whole project is read: the native runtime libraries of the
-# pending launchers, a program's OUTPUT_NAME changed after its launcher took
-# it, and a launcher whose file another executable target's would be.
+# pending launchers; a program property that a launcher relies on changed
+# after the launcher took it; a launcher whose file another executable
+# target's would be; and the install step that keeps launchers out of an
+# install.
 function(_sk_add_launcher_end)
-  get_property(launchers GLOBAL PROPERTY SK_ADD_LAUNCHER_PENDING)
+  get_property(launchers GLOBAL PROPERTY _SK_PENDING)
   foreach(launcher IN LISTS launchers)
-    get_target_property(program ${launcher} SK_PROGRAM)
+    get_target_property(program ${launcher} _SK_PROGRAM)
     _sk_runtime_libraries(files "${program}")
-    set_property(TARGET ${launcher} PROPERTY SK_RUNTIME_LIBRARIES "${files}")
+    set_property(TARGET ${launcher} PROPERTY _SK_RUNTIME_LIBRARIES "${files}")
   endforeach()
-  get_property(files GLOBAL PROPERTY SK_LAUNCHER_FILES)
+  get_property(launchers GLOBAL PROPERTY _SK_PROGRAM_LAUNCHERS)
+  foreach(launcher IN LISTS launchers)
+    get_target_property(program ${launcher} _SK_PROGRAM)
+    get_property(kept GLOBAL PROPERTY "_SK_KEPT:${program}")
+    foreach(property IN LISTS kept)
+      get_property(taken GLOBAL PROPERTY "_SK_KEPT:${program}:${property}")
+      get_property(now TARGET ${program} PROPERTY ${property})
+      if(NOT "${now}" STREQUAL "${taken}")
+        message(FATAL_ERROR "sk_add_launcher(${launcher}): the ${property} of ${program} became "
+            "'${now}' after its launcher ${launcher} took '${taken}'; set it before sk_add_launcher")
+      endif()
+    endforeach()
+  endforeach()
   get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
   _sk_project_targets(targets "${CMAKE_SOURCE_DIR}" BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
@@ -494,13 +697,13 @@ function(_sk_add_launcher_end)
     if(NOT type STREQUAL "EXECUTABLE")
       continue()
     endif()
-    get_target_property(launcher ${target} SK_LAUNCHER)
+    get_target_property(launcher ${target} _SK_LAUNCHER)
     get_target_property(output_name ${target} OUTPUT_NAME)
     if(NOT output_name)
       set(output_name ${target})
     endif()
     if(launcher)
-      get_target_property(taken ${target} SK_OUTPUT_NAME)
+      get_target_property(taken ${target} _SK_OUTPUT_NAME)
       if(NOT output_name STREQUAL taken)
         message(FATAL_ERROR "sk_add_launcher(${launcher}): the OUTPUT_NAME of ${target} became "
             "${output_name} after its launcher took ${taken}; set it before sk_add_launcher")
@@ -523,171 +726,54 @@ function(_sk_add_launcher_end)
     endif()
     get_filename_component(dir "${dir}" ABSOLUTE)
     set(file "${dir}/${output_name}${suffix}")
-    get_property(owner GLOBAL PROPERTY "SK_LAUNCHER_FILE_OWNER:${file}")
+    get_property(owner GLOBAL PROPERTY "_SK_FILE_OWNER:${file}")
     if(owner)
       message(FATAL_ERROR "sk_add_launcher(${owner}): its file ${file} is the executable ${target}'s")
     endif()
   endforeach()
+
+  # The install step, after every other rule of the project: whatever
+  # directory's install(TARGETS) names a launcher, it has run by then.
+  _sk_project_directories(directories "${CMAKE_SOURCE_DIR}")
+  set(scripts "")
+  foreach(directory IN LISTS directories)
+    get_property(binary_dir DIRECTORY "${directory}" PROPERTY BINARY_DIR)
+    list(APPEND scripts "${binary_dir}/cmake_install.cmake")
+  endforeach()
+  set(quads "")
+  get_property(launchers GLOBAL PROPERTY _SK_ALL_LAUNCHERS)
+  foreach(name IN LISTS launchers)
+    get_target_property(launcher ${name} SK_LAUNCHER_FILE)
+    get_target_property(program ${name} _SK_PROGRAM)
+    set(program_file "")
+    if(program)
+      set(program_file "$<TARGET_FILE:${program}>")
+    endif()
+    if(CMAKE_IMPORT_LIBRARY_SUFFIX OR NOT program)
+      set(rpath "-")
+    else()
+      set(rpath "$<JOIN:$<TARGET_PROPERTY:${program},INSTALL_RPATH>,:>")
+    endif()
+    string(APPEND quads " [==[${name}]==] [==[${launcher}]==] [==[${program}]==]"
+        " [==[${program_file}]==] [==[${rpath}]==]")
+  endforeach()
+  if(quads)
+    # After every other rule, so long as the project's CMP0082 is NEW (its
+    # minimum 3.14 or later): before, a directory's own rules ran before
+    # those of its subdirectories.
+    install(CODE "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
+_sk_uninstall_launchers([==[${scripts}]==]${quads})" ALL_COMPONENTS)
+  endif()
 endfunction()
 
-# <out>: the targets of the directory property <prop> (BUILDSYSTEM_TARGETS
-# or IMPORTED_TARGETS) of dir and every directory below it.
-function(_sk_project_targets out dir prop)
-  get_property(result DIRECTORY "${dir}" PROPERTY ${prop})
+# <out>: dir and every directory below it.
+function(_sk_project_directories out dir)
+  set(result "${dir}")
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(subdir IN LISTS subdirs)
-    _sk_project_targets(more "${subdir}" ${prop})
+    _sk_project_directories(more "${subdir}")
     list(APPEND result ${more})
   endforeach()
-  set(${out} "${result}" PARENT_SCOPE)
-endfunction()
-
-# <out>: $<TARGET_FILE:> of each shared library that <program> loads, in
-# the order found: a shared library's own links load with it, a static
-# one's are the program's. A link item that is a target is followed as it
-# is; one that holds a generator expression is not read, but evaluated when
-# the build system is written: each library of the project is counted
-# where it is among the item's values ($<IN_LIST:>), under the conditions of
-# the path that reached it. An item that is neither (a flag, a path, the
-# markers of links made from another directory) names no target here.
-function(_sk_runtime_libraries out program)
-  # A condition is a sorted list of numbers, each an item in "atoms"
-  # (empty: always); the conditions under which a target is reached are
-  # kept in conds_<target>, a list of them joined by "."s.
-  set(atoms "")
-  set(order "")
-  set(candidates "")
-  set(candidates_known OFF)
-  set(queue_items "")
-  set(queue_conds "")
-  get_target_property(items "${program}" LINK_LIBRARIES)
-  foreach(item IN LISTS items)
-    list(APPEND queue_items "${item}")
-    list(APPEND queue_conds "-")
-  endforeach()
-  while(queue_items)
-    list(POP_FRONT queue_items item)
-    list(POP_FRONT queue_conds cond)
-    if(NOT TARGET "${item}")
-      string(GENEX_STRIP "${item}" plain)
-      if(plain STREQUAL item)
-        continue()
-      endif()
-      if(NOT candidates_known)
-        _sk_project_libraries(candidates)
-        set(candidates_known ON)
-      endif()
-      foreach(candidate IN LISTS candidates)
-        # One number for one text: the conditions are finite, and so the walk.
-        list(FIND atoms "$<IN_LIST:${candidate},${item}>" atom)
-        if(atom EQUAL -1)
-          list(LENGTH atoms atom)
-          list(APPEND atoms "$<IN_LIST:${candidate},${item}>")
-        endif()
-        string(REPLACE "." ";" terms "${cond}")
-        list(APPEND terms ${atom})
-        list(REMOVE_ITEM terms "-")
-        list(REMOVE_DUPLICATES terms)
-        list(SORT terms COMPARE NATURAL)
-        string(REPLACE ";" "." terms "${terms}")
-        list(APPEND queue_items "${candidate}")
-        list(APPEND queue_conds "${terms}")
-      endforeach()
-      continue()
-    endif()
-    set(name "${item}")
-    get_target_property(aliased "${name}" ALIASED_TARGET)
-    if(aliased)
-      set(name "${aliased}")
-    endif()
-    # Reached always, or under this condition, before: nothing new.
-    if(DEFINED "conds_${name}" AND ("-" IN_LIST "conds_${name}" OR cond IN_LIST "conds_${name}"))
-      continue()
-    endif()
-    if(NOT DEFINED "conds_${name}")
-      list(APPEND order "${name}")
-    endif()
-    list(APPEND "conds_${name}" "${cond}")
-    get_target_property(type "${name}" TYPE)
-    get_target_property(imported "${name}" IMPORTED)
-    set(props INTERFACE_LINK_LIBRARIES)
-    set(known ON)
-    if(imported)
-      get_target_property(configs "${name}" IMPORTED_CONFIGURATIONS)
-      set(suffixes "")
-      foreach(config IN LISTS configs)
-        string(TOUPPER "_${config}" config)
-        list(APPEND suffixes "${config}")
-      endforeach()
-      set(known OFF)
-      foreach(suffix IN ITEMS "" ${suffixes})
-        get_target_property(location "${name}" IMPORTED_LOCATION${suffix})
-        if(location)
-          set(known ON)
-        endif()
-        list(APPEND props IMPORTED_LINK_DEPENDENT_LIBRARIES${suffix}
-            IMPORTED_LINK_INTERFACE_LIBRARIES${suffix})
-      endforeach()
-    elseif(NOT type STREQUAL "INTERFACE_LIBRARY")
-      list(APPEND props LINK_LIBRARIES)
-    endif()
-    if(NOT type STREQUAL "SHARED_LIBRARY" OR NOT known)
-      set("shared_${name}" OFF)
-    else()
-      set("shared_${name}" ON)
-    endif()
-    foreach(prop IN LISTS props)
-      get_target_property(more "${name}" ${prop})
-      if(more)
-        foreach(next IN LISTS more)
-          list(APPEND queue_items "${next}")
-          list(APPEND queue_conds "${cond}")
-        endforeach()
-      endif()
-    endforeach()
-  endwhile()
-
-  set(files "")
-  foreach(name IN LISTS order)
-    if(NOT shared_${name})
-      continue()
-    endif()
-    if("-" IN_LIST "conds_${name}")
-      list(APPEND files "$<TARGET_FILE:${name}>")
-      continue()
-    endif()
-    set(any "")
-    foreach(cond IN LISTS "conds_${name}")
-      string(REPLACE "." ";" terms "${cond}")
-      set(all "")
-      foreach(term IN LISTS terms)
-        list(GET atoms ${term} atom)
-        list(APPEND all "${atom}")
-      endforeach()
-      string(REPLACE ";" "," all "${all}")
-      list(APPEND any "$<AND:${all}>")
-    endforeach()
-    string(REPLACE ";" "," any "${any}")
-    list(APPEND files "$<$<OR:${any}>:$<TARGET_FILE:${name}>>")
-  endforeach()
-  set(${out} "${files}" PARENT_SCOPE)
-endfunction()
-
-# <out>: the library targets that a link's generator expression may name:
-# the project's own, and the imported ones that its top directory sees.
-function(_sk_project_libraries out)
-  _sk_project_targets(built "${CMAKE_SOURCE_DIR}" BUILDSYSTEM_TARGETS)
-  _sk_project_targets(imported "${CMAKE_SOURCE_DIR}" IMPORTED_TARGETS)
-  set(result "")
-  foreach(target IN LISTS built imported)
-    if(TARGET "${target}")
-      get_target_property(type "${target}" TYPE)
-      if(type MATCHES "LIBRARY$")
-        list(APPEND result "${target}")
-      endif()
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES result)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 

@@ -192,8 +192,7 @@ else()
 endif()
 set_target_properties(${sk_tool} PROPERTIES
     SK_TEMPLATE "$<TARGET_FILE:sk_launcher_template>"
-    SK_TOOL_DEPENDS "${sk_tool_depends};sk_launcher_template"
-    SK_DEFAULT_OUTPUT_DIRECTORY "${SK_LAUNCHER_DIR}")
+    SK_TOOL_DEPENDS "${sk_tool_depends};sk_launcher_template")
 # This tree's programs link the compiler's runtime statically, and its
 # tests hold each launcher's PATH to the byte: no toolchain directories.
 set(SK_TOOLCHAIN_DLL_DIRS "")
@@ -223,6 +222,7 @@ install(FILES
     "${CMAKE_BINARY_DIR}/package/StagekitLauncherConfigVersion.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkAddLauncher.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkInstallDlls.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/SkLinkClosure.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
