@@ -64,6 +64,24 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed:\n  ${installed}\nexpected:\n  ${expected}\n${out}")
 endif()
 
+if(WINEPREFIX)
+  # A project DLL that only sk_install_dlls installs, named like a sysroot
+  # one: the project's is the one installed.
+  run("installing the component shadow" 10 COMMAND "${CMAKE_COMMAND}" --install "${build}"
+      --prefix "${inst}" --component shadow STATUS rc OUTPUT out ERROR err)
+  file(GLOB shadowed RELATIVE "${inst}/shadow" "${inst}/shadow/*")
+  list(SORT shadowed)
+  if(NOT rc EQUAL 0 OR NOT shadowed STREQUAL "libgpg-error-0.dll;shadow.exe")
+    message(FATAL_ERROR "the component shadow: status ${rc}, installed [${shadowed}]\n${out}${err}")
+  endif()
+  file(SHA256 "${inst}/shadow/libgpg-error-0.dll" got)
+  file(SHA256 "${build}/shadow/libgpg-error-0.dll" want)
+  if(NOT got STREQUAL want)
+    message(FATAL_ERROR "${inst}/shadow/libgpg-error-0.dll is not the project's ${build}/shadow/libgpg-error-0.dll")
+  endif()
+  file(REMOVE_RECURSE "${inst}/shadow")
+endif()
+
 # The component whose DLL is gone: one line names the DLL, the program, the
 # directories searched.
 run("installing the component gone" 10 COMMAND "${CMAKE_COMMAND}" --install "${build}"
