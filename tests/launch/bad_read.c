@@ -10,6 +10,10 @@ int main(void)
         return 2;
     block[0] = 'x';
     free(block);
-    printf("read %d\n", block[0] != 0);
+    /* What the byte holds now is the allocator's (glibc keeps a list
+       pointer there): only that it was read is told. */
+    volatile char byte = block[0];
+    (void)byte;
+    printf("read\n");
     return 0;
 }

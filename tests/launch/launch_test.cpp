@@ -1261,7 +1261,7 @@ TEST(RunUnder, ValgrindOnTheProgram)
     std::vector<std::string> env = base_env(system_path());
     child_result plain = run({SK_TEST_BAD_READ, {}, std::nullopt, dir_of(SK_TEST_BAD_READ), env});
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, "read 1\n");
+    EXPECT_EQ(plain.out, "read\n");
 
     env_set(env, "SK_RUN_UNDER", "valgrind -q --error-exitcode=9");
     child_result r = run({SK_TEST_BAD_READ, {}, std::nullopt, dir_of(SK_TEST_BAD_READ), env});
