@@ -13,6 +13,7 @@
 #include "needed_dlls.h"
 #include "stamp.h"
 
+#include "sk_script_template.h"
 #include "support/path.h"
 #include "support/support.h"
 
@@ -77,6 +78,8 @@ std::string default_template(const std::string &platform)
 bool read_template(const launcher_args &args, template_image &tmpl, std::string &why)
 {
     tmpl.chosen = !args.template_file.empty() || !args.platform.empty();
+    tmpl.script.assign((const char *)sk_script_template, sizeof sk_script_template - 1);
+    tmpl.version = SK_VERSION;
     tmpl.file = args.template_file.empty() ? default_template(args.platform.empty() ? host_platform : args.platform)
                                            : args.template_file;
     if (sk_host::read_file(tmpl.file, max_template_size, tmpl.bytes, why))

@@ -2,7 +2,6 @@
 #include "make.h"
 
 #include "record/record_format.h"
-#include "sk_script_template.h"
 #include "support/path.h"
 
 #include <string>
@@ -106,8 +105,8 @@ bool script_deplibs(const launcher_args &args, const std::string &out_abs, std::
 
 // The script's values; the program's name as the launcher takes it from
 // the target, by the launcher's own path rules.
-bool script_values(const launcher_args &args, bool windows, const std::string &out_abs, script_params &params,
-                   std::string &why)
+bool script_values(const launcher_args &args, bool windows, const std::string &out_abs,
+                   const std::string &version, script_params &params, std::string &why)
 {
     if (!script_deplibs(args, out_abs, params.deplibs, why))
         return false;
@@ -120,7 +119,7 @@ bool script_values(const launcher_args &args, bool windows, const std::string &o
         why = "the target '" + args.target + "' names no program";
         return false;
     }
-    params.version = SK_VERSION;
+    params.version = version;
     return true;
 }
 
@@ -172,10 +171,9 @@ bool make_launcher(const launcher_args &args, const template_image &tmpl, const 
     std::string exe_value, lib_value;
     if (!dir_list(args.exe_dirs, windows, form, exe_value, params.exe_dirs, why) ||
         !dir_list(args.lib_dirs, windows, form, lib_value, params.lib_dirs, why) ||
-        !script_values(args, windows, out_abs, params, why))
+        !script_values(args, windows, out_abs, tmpl.version, params, why))
         return false;
-    const std::string text((const char *)sk_script_template, sizeof sk_script_template - 1);
-    if (!fill_script(text, params, script, why))
+    if (!fill_script(tmpl.script, params, script, why))
         return false;
     const std::string record = record_of(args, params, exe_value, lib_value, script);
     if (record.size() > max_record_size) {

@@ -22,9 +22,11 @@ bool check_args(const launcher_args &args, std::string &why);
 // What the launcher is made from besides its description (resolved by
 // resolve_dirs, checked by check_args).
 struct template_image {
-    std::string file;  // its name, for refusals
-    std::string bytes; // the template as read
-    bool chosen;       // --template or --platform chose it
+    std::string file;   // its name, for refusals
+    std::string bytes;  // the template as read
+    bool chosen;        // --template or --platform chose it
+    std::string script; // the companion script's template (script/wrapper.sh.in)
+    std::string version; // the project's, which the script names
 };
 
 // The launcher of args: the template's bytes with the record put in
