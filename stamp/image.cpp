@@ -113,6 +113,10 @@ const uint64_t pe_limit = 0xffffffffu;
 // offset: a signature covers the file as it is.
 const size_t pe_security_directory = 4;
 
+// Longer than a screen for a reason: one walk down the headers, each value
+// checked against the file just before the next step uses it as an offset;
+// cut into parts, each part would have to check again what the one before
+// it had checked.
 bool stamp_pe(std::string &image, const std::string &record, std::string &why)
 {
     const uint64_t size = image.size();
@@ -221,6 +225,8 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
     return true;
 }
 
+// Longer than a screen for the reason stamp_pe is: one checked walk down
+// the headers.
 bool stamp_elf(std::string &image, const std::string &record, std::string &why)
 {
     const uint64_t size = image.size();

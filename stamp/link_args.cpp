@@ -1,8 +1,12 @@
 // The routines of stamp/link_args.h.
 #include "link_args.h"
 
+#include "launcher_args.h"
+
 #include "stamp.h"
 #include "support/path.h"
+
+#include <algorithm>
 
 namespace sk_stamp {
 
@@ -14,12 +18,6 @@ bool inside(const std::string &path, const std::string &root)
     if (path.compare(0, root.size(), root) != 0)
         return false;
     return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
-}
-
-bool takes_value(const std::string &arg)
-{
-    return arg.size() > 1 && arg[0] == '-' && arg != "--help" && arg != "-h" && arg != "--version" &&
-           !(arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos);
 }
 
 } // namespace
@@ -107,70 +105,30 @@ std::string recorded_dir(const std::string &dir, const std::string &tree,
     return relative_path(from, to);
 }
 
-bool resolve_args(const std::vector<std::string> &args, const std::string &cwd,
-                  std::vector<std::string> &out, std::string &output, std::string &why)
+void resolve_dirs(launcher_args &args, const std::string &cwd)
 {
-    // Each option and its value, for the values that name the others.
-    struct pair {
-        std::string name, value;
-        size_t words;
-        bool valued;
-    };
-    std::vector<pair> pairs;
-    std::string tree;
-    output.clear();
-    for (size_t i = 0; i < args.size(); i++) {
-        pair p = {args[i], "", 1, true};
-        size_t eq = args[i].find('=');
-        if (args[i].compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            p.name = args[i].substr(0, eq);
-            p.value = args[i].substr(eq + 1);
-        } else if (takes_value(args[i]) && i + 1 < args.size()) {
-            p.value = args[i + 1];
-            p.words = 2;
-        } else if (p.name == "--relative-within" || p.name == "--lib-dir-of") {
-            why = "option " + p.name + " needs a value";
-            return false;
-        } else {
-            p.valued = false;
-        }
-        if (p.name == "--relative-within")
-            tree = p.value;
-        else if (p.name == "-o" || p.name == "--output")
-            output = p.value;
-        pairs.push_back(p);
-        i += p.words - 1;
-    }
+    const std::string &output = args.output;
     const std::string launcher = output.empty() || host_absolute(output) ? output : cwd + "/" + output;
     const std::string launcher_dir = host_absolute(launcher) ? normalise(launcher + "/..") : "";
-    if (launcher_dir.empty())
-        tree.clear();
-
-    out.clear();
-    std::vector<std::string> found;
-    size_t at = 0;
-    for (const pair &p : pairs) {
-        if ((p.name == "--exe-path-dir" || p.name == "--lib-path-dir") && p.valued) {
-            out.push_back(p.name);
-            out.push_back(recorded_dir(p.value, tree, launcher_dir));
-        } else if (p.name == "--lib-dir-of") {
-            if (!p.value.empty()) {
-                std::string dir = recorded_dir(library_dir(p.value), tree, launcher_dir);
-                bool seen = false;
-                for (const std::string &f : found)
-                    seen = seen || f == dir;
-                if (!seen) {
-                    found.push_back(dir);
-                    out.push_back("--lib-path-dir");
-                    out.push_back(dir);
-                }
-            }
-        } else if (p.name != "--relative-within") {
-            out.insert(out.end(), args.begin() + at, args.begin() + at + p.words);
+    const std::string tree = launcher_dir.empty() ? "" : args.tree;
+    args.exe_dirs.clear();
+    for (const std::string &dir : args.given_exe_dirs)
+        args.exe_dirs.push_back(recorded_dir(dir, tree, launcher_dir));
+    args.lib_dirs.clear();
+    std::vector<std::string> found; // the libraries' directories so far
+    for (const lib_entry &entry : args.given_lib) {
+        if (!entry.of_library) {
+            args.lib_dirs.push_back(recorded_dir(entry.value, tree, launcher_dir));
+            continue;
         }
-        at += p.words;
+        if (entry.value.empty())
+            continue;
+        const std::string dir = recorded_dir(library_dir(entry.value), tree, launcher_dir);
+        if (std::find(found.begin(), found.end(), dir) == found.end()) {
+            found.push_back(dir);
+            args.lib_dirs.push_back(dir);
+        }
     }
-    return true;
 }
 
 } // namespace sk_stamp

@@ -1,8 +1,9 @@
-// sk-launcher's arguments before its options are read: the file that a
-// link command names (--link), the runtime libraries' directories
+// The forms sk-launcher's arguments come in besides its command line: the
+// file that a link command names (--link) and the blocks of a --link-each
+// list; and the routines that resolve the runtime libraries' directories
 // (--lib-dir-of) and the directories recorded relative to the launcher
-// (--relative-within). Pure string routines; stamp/link_command.cpp reads
-// the file.
+// (--relative-within). Pure string routines, but for command_words
+// (stamp/link_command.cpp), which reads the file.
 //
 // The file, --sk-args=FILE: one argument of sk-launcher per line, as it
 // would stand on its command line ("\n" ends each line, an empty line is an
@@ -45,23 +46,10 @@ std::string library_dir(const std::string &file);
 std::string recorded_dir(const std::string &dir, const std::string &tree,
                          const std::string &launcher_dir);
 
-// args with --relative-within TREE applied to every --exe-path-dir and
-// --lib-path-dir and dropped, and each --lib-dir-of FILE made the
-// --lib-path-dir of its directory (once; an empty FILE names none). The
-// launcher's directory is that of -o, taken from cwd when relative; output
-// is set to -o's value. Every other argument stays as it is; every option
-// but --help, -h and --version takes a value, given after it or after '='.
-// False, with why, for --relative-within or --lib-dir-of without a value.
-bool resolve_args(const std::vector<std::string> &args, const std::string &cwd,
-                  std::vector<std::string> &out, std::string &output, std::string &why);
-
-// sk-launcher's arguments as its options are read (args, their strings in
-// held, ending in a null pointer, argv[0] first): argv's own, or after
-// --link the lines of the file --sk-args=FILE, resolved by resolve_args.
-// After --link the output is removed first. False, with why, when the file
-// cannot be read or resolve_args refuses. (stamp/link_command.cpp)
-bool command_args(int argc, char **argv, std::vector<std::string> &held, std::vector<char *> &args,
-                  std::string &why);
+// The words of sk-launcher's arguments (argv[0] not among them): argv's
+// own, or after --link the lines of the file --sk-args=FILE. False, with
+// why, when --link names no file or it cannot be read.
+bool command_words(int argc, char **argv, std::vector<std::string> &words, std::string &why);
 
 } // namespace sk_stamp
 

@@ -83,12 +83,17 @@ const char usage[] =
     "usage: sk-launcher --needed-dlls [--into DIR] [--search-dir DIR]...\n"
     "                   [--system-dir DIR]... PROGRAM...\n";
 
-} // namespace
-
-int sk_needed_dlls_main(int argc, char **argv)
-{
+struct walk_options {
     std::string into;
     std::vector<std::string> search, system, programs;
+};
+
+// The options of argv (argv[0] is "--needed-dlls") into o: -1 to walk, or
+// the status to end with, the line said.
+int read_options(int argc, char **argv, walk_options &o)
+{
+    std::string &into = o.into;
+    std::vector<std::string> &search = o.search, &system = o.system, &programs = o.programs;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         std::vector<std::string> *list = nullptr;
@@ -131,6 +136,68 @@ int sk_needed_dlls_main(int argc, char **argv)
         say("--needed-dlls needs at least one program");
         return 2;
     }
+    return -1;
+}
+
+// The line of module m of the walk (appended to out), or why it is a
+// fault (empty when it is none).
+std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs, const host_files &files,
+                        const std::string &into, std::string &out)
+{
+    const sk_dll_module &d = w.mods[m];
+    std::string why;
+    switch (d.how) {
+    case sk_dll_walked:
+        // One in the program's own directory is there already.
+        if (d.parent >= 0)
+            out += std::string(!into.empty() && d.at == 0 ? "present\t" : "found\t") + d.name + "\t" + d.path +
+                   "\n";
+        break;
+    case sk_dll_system:
+        out += std::string("system\t") + d.name + "\t" + d.path + "\n";
+        break;
+    case sk_dll_api_set:
+        out += std::string("api-set\t") + d.name + "\t\n";
+        break;
+    case sk_dll_missing:
+        // A known DLL is the system's wherever it is: without a system
+        // directory to look in it is not missing.
+        if (sk_is_known_dll(d.name, strlen(d.name))) {
+            out += std::string("system\t") + d.name + "\t\n";
+            break;
+        }
+        why = std::string(d.name) + " was not found, " + needed_by(w, d.parent) + "; searched:";
+        for (int i = d.from; i < d.to; i++)
+            why += std::string(i > d.from ? ", " : " ") + dirs.dir[i];
+        if (d.from == d.to)
+            why += " no directory";
+        break;
+    case sk_dll_wrong:
+        why = std::string(d.path) + " " + not_the_kind(d) +
+              (d.parent >= 0 ? ", " + needed_by(w, d.parent) : std::string());
+        break;
+    case sk_dll_unreadable:
+        why = "cannot read '" + std::string(d.path) + "'";
+        for (const std::string &f : files.failures)
+            if (f.compare(0, why.size() + 1, why + ":") == 0)
+                why = f;
+        if (d.parent >= 0)
+            why += ", " + needed_by(w, d.parent);
+        break;
+    }
+    if (d.damaged && why.empty())
+        why = std::string("the import directory of ") + d.path + " is damaged: the DLLs it names cannot all be read";
+    return why;
+}
+
+} // namespace
+
+int sk_needed_dlls_main(int argc, char **argv)
+{
+    walk_options o;
+    if (int status = read_options(argc, argv, o); status >= 0)
+        return status;
+    const std::string &into = o.into;
 
     // The program's own directory first, as the loader takes it; the
     // system's last, where the loader takes them before the search path: a
@@ -142,9 +209,9 @@ int sk_needed_dlls_main(int argc, char **argv)
     std::vector<std::string> order;
     if (!into.empty())
         order.push_back(into);
-    order.insert(order.end(), search.begin(), search.end());
+    order.insert(order.end(), o.search.begin(), o.search.end());
     dirs.system_from = (int)order.size();
-    order.insert(order.end(), system.begin(), system.end());
+    order.insert(order.end(), o.system.begin(), o.system.end());
     dirs.system_to = (int)order.size();
     if (order.size() > sk_max_search_dirs) {
         say("at most " + std::to_string((int)sk_max_search_dirs) + " directories are searched");
@@ -161,55 +228,13 @@ int sk_needed_dlls_main(int argc, char **argv)
         return 1;
     }
     int status = 0;
-    for (const std::string &p : programs) {
+    for (const std::string &p : o.programs) {
         if (sk_dll_walk_program(&w, p.c_str()) < 0)
             break;
     }
     std::string out;
     for (int m = 0; m < w.nmods; m++) {
-        const sk_dll_module &d = w.mods[m];
-        std::string why;
-        switch (d.how) {
-        case sk_dll_walked:
-            // One in the program's own directory is there already.
-            if (d.parent >= 0)
-                out += std::string(!into.empty() && d.at == 0 ? "present\t" : "found\t") +
-                       d.name + "\t" + d.path + "\n";
-            break;
-        case sk_dll_system:
-            out += std::string("system\t") + d.name + "\t" + d.path + "\n";
-            break;
-        case sk_dll_api_set:
-            out += std::string("api-set\t") + d.name + "\t\n";
-            break;
-        case sk_dll_missing:
-            // A known DLL is the system's wherever it is: without a system
-            // directory to look in it is not missing.
-            if (sk_is_known_dll(d.name, strlen(d.name))) {
-                out += std::string("system\t") + d.name + "\t\n";
-                break;
-            }
-            why = std::string(d.name) + " was not found, " + needed_by(w, d.parent) + "; searched:";
-            for (int i = d.from; i < d.to; i++)
-                why += std::string(i > d.from ? ", " : " ") + dirs.dir[i];
-            if (d.from == d.to)
-                why += " no directory";
-            break;
-        case sk_dll_wrong:
-            why = std::string(d.path) + " " + not_the_kind(d) +
-                  (d.parent >= 0 ? ", " + needed_by(w, d.parent) : std::string());
-            break;
-        case sk_dll_unreadable:
-            why = "cannot read '" + std::string(d.path) + "'";
-            for (const std::string &f : files.failures)
-                if (f.compare(0, why.size() + 1, why + ":") == 0)
-                    why = f;
-            if (d.parent >= 0)
-                why += ", " + needed_by(w, d.parent);
-            break;
-        }
-        if (d.damaged && why.empty())
-            why = std::string("the import directory of ") + d.path + " is damaged: the DLLs it names cannot all be read";
+        const std::string why = module_line(w, m, dirs, files, into, out);
         if (!why.empty()) {
             say(why);
             status = 2;

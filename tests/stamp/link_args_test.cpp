@@ -1,7 +1,8 @@
 // sk-launcher's arguments before its options are read, against tables: the
 // lines of an arguments file, the file a link command names, a library's
 // directory, the directories recorded relative to the launcher, and the
-// options that resolve into plain ones.
+// one reading of the options with the directories resolved from it.
+#include "launcher_args.h"
 #include "link_args.h"
 
 #include <gtest/gtest.h>
@@ -135,49 +136,75 @@ TEST(LinkArgs, RecordedRelativeInsideTheTree)
     }
 }
 
-TEST(LinkArgs, ResolvedIntoPlainOptions)
+// The one reading of the words and the directories resolved from it: what
+// resolve_args did as a pass of its own before the options were read.
+TEST(LinkArgs, ReadAndResolved)
 {
     struct row {
         const char *note;
         words args;
-        words out; // empty with why set: refused
-        const char *output, *why;
+        parsed read;
+        words exe, lib; // resolved
+        const char *output, *exe_var, *why;
     } rows[] = {
-        {"nothing to resolve", {"--target", "p.exe", "-o", "/b/t/p"}, {"--target", "p.exe", "-o", "/b/t/p"}, "/b/t/p", ""},
+        {"nothing to resolve", {"--target", "p.exe", "-o", "/b/t/p"}, parsed::stamp, {}, {}, "/b/t/p", "", ""},
         {"libraries' directories, once each, in order",
          {"-o", "/b/t/p", "--relative-within", "/b", "--lib-dir-of=/b/lib/a.dll", "--lib-dir-of=/usr/lib/c.dll",
           "--lib-dir-of=/b/lib/b.dll", "--lib-dir-of", "/b/t/d.dll"},
-         {"-o", "/b/t/p", "--lib-path-dir", "../lib", "--lib-path-dir", "/usr/lib", "--lib-path-dir", "."},
-         "/b/t/p", ""},
+         parsed::stamp, {}, {"../lib", "/usr/lib", "."}, "/b/t/p", "", ""},
         {"an empty library file names none", {"--lib-dir-of=", "--lib-dir-of=/x/a.so", "-o", "/b/p"},
-         {"--lib-path-dir", "/x", "-o", "/b/p"}, "/b/p", ""},
+         parsed::stamp, {}, {"/x"}, "/b/p", "", ""},
+        {"a library's directory counts apart from the given ones",
+         {"--lib-path-dir", "/x", "--lib-dir-of=/x/a.so", "--lib-dir-of=/x/b.so", "-o", "/b/p"},
+         parsed::stamp, {}, {"/x", "/x"}, "/b/p", "", ""},
         {"given directories too, the tree given after them",
          {"--exe-path-dir", "/b/bin", "--lib-path-dir=/b/t", "--output", "/b/t/p", "--relative-within=/b"},
-         {"--exe-path-dir", "../bin", "--lib-path-dir", ".", "--output", "/b/t/p"}, "/b/t/p", ""},
-        {"without a tree, absolute", {"--lib-dir-of=/b/lib/a.so", "-o", "/b/t/p"},
-         {"--lib-path-dir", "/b/lib", "-o", "/b/t/p"}, "/b/t/p", ""},
+         parsed::stamp, {"../bin"}, {"."}, "/b/t/p", "", ""},
+        {"without a tree, absolute", {"--lib-dir-of=/b/lib/a.so", "-o", "/b/t/p"}, parsed::stamp, {}, {"/b/lib"},
+         "/b/t/p", "", ""},
         {"a relative output, from the current directory",
-         {"--relative-within", "/b", "-o", "t/p", "--lib-dir-of=/b/lib/a.so"},
-         {"-o", "t/p", "--lib-path-dir", "../lib"}, "t/p", ""},
-        {"a value that looks like an option is a value",
-         {"--exe-path-var", "--lib-dir-of", "-o", "/b/p"}, {"--exe-path-var", "--lib-dir-of", "-o", "/b/p"}, "/b/p", ""},
-        {"flags take none", {"--help", "--lib-dir-of=/x/a.so"}, {"--help", "--lib-path-dir", "/x"}, "", ""},
-        {"an option without its value is left to the parser", {"-o", "/b/p", "--lib-path-dir"},
-         {"-o", "/b/p", "--lib-path-dir"}, "/b/p", ""},
-        {"--relative-within without a value", {"-o", "/b/p", "--relative-within"}, {}, "", "option --relative-within needs a value"},
-        {"--lib-dir-of without a value", {"--lib-dir-of"}, {}, "", "option --lib-dir-of needs a value"},
+         {"--relative-within", "/b", "-o", "t/p", "--lib-dir-of=/b/lib/a.so"}, parsed::stamp, {}, {"../lib"}, "t/p",
+         "", ""},
+        {"without an output, no tree", {"--relative-within", "/b", "--lib-path-dir", "/b/lib"}, parsed::stamp, {},
+         {"/b/lib"}, "", "", ""},
+        {"a value that looks like an option is a value", {"--exe-path-var", "--lib-dir-of", "-o", "/b/p"},
+         parsed::stamp, {}, {}, "/b/p", "--lib-dir-of", ""},
+        {"the last value wins", {"-o", "/b/a", "--output=/b/p", "--exe-path-var", "X", "--exe-path-var=Y"},
+         parsed::stamp, {}, {}, "/b/p", "Y", ""},
+        {"flags take none, what follows is still read", {"--help", "--lib-dir-of=/x/a.so"}, parsed::help, {}, {"/x"},
+         "", "", ""},
+        {"the first of the flags and faults wins", {"--version", "--frobnicate", "--help"}, parsed::version, {}, {},
+         "", "", ""},
+        {"an option without its value", {"-o", "/b/p", "--lib-path-dir"}, parsed::refused, {}, {}, "/b/p", "",
+         "option --lib-path-dir needs a value"},
+        {"--relative-within without a value", {"-o", "/b/p", "--relative-within"}, parsed::refused, {}, {}, "/b/p",
+         "", "option --relative-within needs a value"},
+        {"--lib-dir-of without a value", {"--lib-dir-of"}, parsed::refused, {}, {}, "", "",
+         "option --lib-dir-of needs a value"},
+        // An option no one knows takes no value: what follows is read as
+        // words of their own, so -o after it is still found.
+        {"an unknown option, -o after it", {"--frobnicate", "x", "-o", "/b/p"}, parsed::refused, {}, {}, "/b/p", "",
+         "unknown option '--frobnicate' (--help lists them)"},
+        {"the first fault is the one said", {"extra", "--frobnicate", "--help"}, parsed::refused, {}, {}, "", "",
+         "unexpected argument 'extra' (--help lists the options)"},
+        {"a flag given a value is no flag", {"--help=x"}, parsed::refused, {}, {}, "", "",
+         "unknown option '--help=x'; did you mean --help? (--help lists them)"},
+        {"a form of the command is none of a launcher's options", {"--link-each", "a", "b"}, parsed::refused, {}, {},
+         "", "", "unknown option '--link-each'; did you mean --link-each? (--help lists them)"},
+        {"only a long name takes '='", {"-o=x"}, parsed::refused, {}, {}, "", "",
+         "unknown option '-o=x' (--help lists them)"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.note);
-        words out;
-        std::string output, why;
-        bool ok = resolve_args(r.args, "/b", out, output, why);
-        EXPECT_EQ(ok, std::string(r.why).empty());
+        launcher_args args;
+        std::string why;
+        EXPECT_EQ((int)parse_launcher_args(r.args, args, why), (int)r.read);
         EXPECT_EQ(why, r.why);
-        if (ok) {
-            EXPECT_EQ(joined(out), joined(r.out));
-            EXPECT_EQ(output, r.output);
-        }
+        EXPECT_EQ(args.output, r.output);
+        EXPECT_EQ(args.exe_var, r.exe_var);
+        resolve_dirs(args, "/b");
+        EXPECT_EQ(joined(args.exe_dirs), joined(r.exe));
+        EXPECT_EQ(joined(args.lib_dirs), joined(r.lib));
     }
 }
 

@@ -1,12 +1,16 @@
 // sk-launcher's routines against tables: the Windows forms of a directory,
 // relative paths, shell quoting, the script filler, the record and the
-// launcher's reading of it, the limits of the image stamping.
+// launcher's reading of it, the limits of the image stamping, and the
+// refusals of making a launcher from its description, in their order.
+#include "make.h"
 #include "stamp.h"
 
 #include "record/record_format.h"
 #include "record/record_parse.h"
 
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -262,6 +266,53 @@ TEST(FillScript, RefusesWhatTheTextCannotHold)
     EXPECT_EQ(why, "the script template has an unknown placeholder");
     EXPECT_FALSE(fill_script("x", params({}, {}), out, why));
     EXPECT_EQ(why, "the script template does not end with a line feed");
+}
+
+// The making of a launcher is pure: a description and a template's bytes
+// in, a refusal out, the first of the faults in the order the command
+// checks them. (An image that is no template gets as far as the stamping.)
+TEST(MakeLauncher, RefusesTheFirstFault)
+{
+    struct row {
+        const char *note;
+        void (*change)(launcher_args &, template_image &);
+        const char *why; // its start
+    } rows[] = {
+        {"every value can be held: the image is stamped", [](launcher_args &, template_image &) {},
+         "the template 'T' "},
+        {"a Windows form for a native launcher",
+         [](launcher_args &a, template_image &) { a.form_name = "wine"; },
+         "--windows-form applies to Windows launchers only"},
+        {"a Windows name for the host's launcher, unasked",
+         [](launcher_args &a, template_image &) { a.output = "/b/t/p.exe"; },
+         "-o '/b/t/p.exe' is a Windows file name, but the launcher would be a native one"},
+        {"a Windows name, the template chosen",
+         [](launcher_args &a, template_image &t) { a.output = "/b/t/p.exe"; t.chosen = true; },
+         "the template 'T' "},
+        {"an empty directory before a relative base",
+         [](launcher_args &a, template_image &) { a.lib_dirs = {""}; a.deplib_base = "rel"; },
+         "the directory '' is empty (the launcher's own directory is '.')"},
+        {"a relative base", [](launcher_args &a, template_image &) { a.deplib_base = "rel"; },
+         "--deplib-base 'rel' is not an absolute directory"},
+        {"a relative dependency", [](launcher_args &a, template_image &) { a.deplibs = {"x.skl"}; },
+         "the dependency 'x.skl' is not an absolute file name"},
+        {"a target without a name", [](launcher_args &a, template_image &) { a.target = "/"; },
+         "the target '/' names no program"},
+        {"a value the script cannot hold", [](launcher_args &a, template_image &) { a.exe_dirs = {"/a:b"}; },
+         "the directory '/a:b' holds a ':', which would split the companion script's list"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.note);
+        launcher_args args;
+        args.target = "p.exe";
+        args.output = "/b/t/p";
+        template_image tmpl = {"T", "no launcher template", false, "@SK_PROGRAM@ @SK_EXE_PATH_DIRS@\n", "1.0"};
+        r.change(args, tmpl);
+        std::string image = "unchanged", script, why;
+        EXPECT_FALSE(make_launcher(args, tmpl, "/b/t/p", image, script, why));
+        EXPECT_EQ(why.compare(0, strlen(r.why), r.why), 0) << why;
+        EXPECT_FALSE(why.empty());
+    }
 }
 
 TEST(Record, LayoutByteForByte)
