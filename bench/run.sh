@@ -46,6 +46,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=bench/stats.sh
+. "$root/bench/stats.sh"
 
 rounds=150
 runs=1
@@ -244,10 +246,9 @@ while [ "$r" -lt "$rounds" ]; do
 done
 echo >&2
 
-# Median of the last field of the lines of a file.
-median() {
-  awk '{ print $NF }' "$1" | sort -n | awk '{ v[NR] = $1 } END {
-    if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+# median_of FILE: the median of the last field of its lines.
+median_of() {
+  awk '{ print $NF }' "$1" | median
 }
 # Quartiles, as "q1-q3" in ms.
 quartiles() {
@@ -255,24 +256,21 @@ quartiles() {
     printf "%.2f-%.2f", v[int((NR + 3) / 4)] / 1e6, v[int((3 * NR + 3) / 4)] / 1e6 }'
 }
 # paired A B: the median over the rounds of (median of A) / (median of B)
-# within each round.
+# within each round (lines "ROUND VALUE").
 paired() {
   for f in "$1" "$2"; do
-    sort -k1,1n -k2,2n "$f" | awk '
-      function flush() { if (n) print round, (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
-      $1 != round { flush(); round = $1; n = 0 }
-      { v[++n] = $2 }
-      END { flush() }' >"$f.rounds"
+    awk '{ print $1 }' "$f" | sort -un | while read -r round; do
+      echo "$round $(awk -v r="$round" '$1 == r { print $2 }' "$f" | median)"
+    done >"$f.rounds"
   done
-  awk 'NR == FNR { a[$1] = $2; next } ($1 in a) { print a[$1] / $2 }' "$1.rounds" "$2.rounds" |
-    sort -n | awk '{ v[NR] = $1 } END {
-    printf "%.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  printf '%.3f' "$(awk 'NR == FNR { a[$1] = $2; next } ($1 in a) { print a[$1] / $2 }' \
+      "$1.rounds" "$2.rounds" | median)"
 }
-m_w_launch=$(median "$tmp/w_launch")
-m_w_floor=$(median "$tmp/w_floor")
-m_n_launch=$(median "$tmp/n_launch")
-m_n_floor=$(median "$tmp/n_floor")
-m_n_exec=$(median "$tmp/n_exec")
+m_w_launch=$(median_of "$tmp/w_launch")
+m_w_floor=$(median_of "$tmp/w_floor")
+m_n_launch=$(median_of "$tmp/n_launch")
+m_n_floor=$(median_of "$tmp/n_floor")
+m_n_exec=$(median_of "$tmp/n_exec")
 ms() { awk -v v="$1" 'BEGIN { printf "%.2f", v / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { # verdict VALUE OP LIMIT
@@ -280,7 +278,7 @@ verdict() { # verdict VALUE OP LIMIT
     ok = (op == "<=") ? (v <= l) : (v >= l); printf "%s", ok ? "met" : "MISSED" }'
 }
 row() { # row LABEL CASE [RATIO-TEXT]
-  printf '  %-28s %9s ms  %-13s %s\n' "$1" "$(ms "$(median "$tmp/$2")")" "($(quartiles "$tmp/$2"))" "${3:-}"
+  printf '  %-28s %9s ms  %-13s %s\n' "$1" "$(ms "$(median_of "$tmp/$2")")" "($(quartiles "$tmp/$2"))" "${3:-}"
 }
 
 n=$((rounds * runs))
@@ -302,11 +300,11 @@ wr=$(ratio "$m_w_launch" "$m_w_floor")
 row "program alone" w_prog
 row "floor -> program" w_floor
 row "launcher -> program" w_launch "launcher/floor $wr, paired $(paired "$tmp/w_launch" "$tmp/w_floor") (target <= 1.05: $(verdict "$wr" "<=" 1.05))"
-wrr=$(ratio "$(median "$tmp/w_reloc")" "$m_w_floor")
+wrr=$(ratio "$(median_of "$tmp/w_reloc")" "$m_w_floor")
 row "relocatable -> program" w_reloc "relocatable/floor $wrr, paired $(paired "$tmp/w_reloc" "$tmp/w_floor") (target <= 1.05: $(verdict "$wrr" "<=" 1.05))"
-m_w_gfloor=$(median "$tmp/w_gfloor")
-wgc=$(ratio "$(median "$tmp/w_gcon")" "$m_w_gfloor")
-wgg=$(ratio "$(median "$tmp/w_gui")" "$m_w_gfloor")
+m_w_gfloor=$(median_of "$tmp/w_gfloor")
+wgc=$(ratio "$(median_of "$tmp/w_gcon")" "$m_w_gfloor")
+wgg=$(ratio "$(median_of "$tmp/w_gui")" "$m_w_gfloor")
 row "floor -> GUI program" w_gfloor
 row "launcher -> GUI program" w_gcon "launcher/floor $wgc, paired $(paired "$tmp/w_gcon" "$tmp/w_gfloor")"
 row "GUI launcher -> GUI program" w_gui "GUI launcher/floor $wgg, paired $(paired "$tmp/w_gui" "$tmp/w_gfloor") (target <= the launcher's $wgc: $(verdict "$wgg" "<=" "$wgc"))"
@@ -317,11 +315,11 @@ row "program alone" n_prog
 row "floor -> program" n_floor
 row "exec floor -> program" n_exec "exec floor/floor $(ratio "$m_n_exec" "$m_n_floor"), paired $(paired "$tmp/n_exec" "$tmp/n_floor")"
 row "launcher -> program" n_launch "launcher/exec floor $nr, paired $(paired "$tmp/n_launch" "$tmp/n_exec") (target <= 1.05: $(verdict "$nr" "<=" 1.05))"
-nrr=$(ratio "$(median "$tmp/n_reloc")" "$m_n_exec")
+nrr=$(ratio "$(median_of "$tmp/n_reloc")" "$m_n_exec")
 row "relocatable -> program" n_reloc "relocatable/exec floor $nrr, paired $(paired "$tmp/n_reloc" "$tmp/n_exec") (target <= 1.05: $(verdict "$nrr" "<=" 1.05))"
 for c in $script_cases; do
   sh_name=${c#n_}
-  sr=$(ratio "$(median "$tmp/$c")" "$m_n_launch")
+  sr=$(ratio "$(median_of "$tmp/$c")" "$m_n_launch")
   row "script ($sh_name) -> program" "$c" "script/launcher $sr, paired $(paired "$tmp/$c" "$tmp/n_launch") (4 or more expected: $(verdict "$sr" ">=" 4))"
 done
 if [ -n "$script_note" ]; then
@@ -366,9 +364,9 @@ while [ "$i" -lt 101 ]; do
   with_args on_cpu "$ndrive" -p "$rss/.libs/$name" >>"$tmp/peak_hold" </dev/null
   i=$((i + 1))
 done
-pl=$(median "$tmp/peak_launch")
-pe=$(median "$tmp/peak_exec")
-ph=$(median "$tmp/peak_hold")
+pl=$(median_of "$tmp/peak_launch")
+pe=$(median_of "$tmp/peak_exec")
+ph=$(median_of "$tmp/peak_hold")
 mr=$(ratio "$pl" "$pe")
 echo "  native peak memory, KiB (wait4's ru_maxrss, median of 101)"
 printf '    %-32s %7s\n' "launcher -> holding program" "$pl" "exec floor -> holding program" "$pe" "holding program alone" "$ph"
@@ -430,7 +428,7 @@ while [ $i -lt $route_runs ]; do
   echo "0 $((t1 - t0))" >>"$tmp/route"
   i=$((i + 1))
 done
-route_ns=$(median "$tmp/route")
+route_ns=$(median_of "$tmp/route")
 echo
 echo "Making a launcher ($name, Windows tree)"
 printf '  %-28s %9s ms  (mean of %d calls)\n' "sk-launcher" "$(ms "$stamp_ns")" "$stamp_calls"

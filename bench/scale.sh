@@ -110,10 +110,8 @@ cpu_wall() {
   read -r user sys wall <"$tmp/time"
   cpu=$(echo "$user + $sys" | bc)
 }
-# median of the numbers on standard input
-median() {
-  sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# shellcheck source=bench/stats.sh
+. "$root/bench/stats.sh"
 
 # build WITH [parts]: configure and build from nothing, once; cfg is the
 # CPU of the configure and generate step alone, noop and noop_wall those
