@@ -8,10 +8,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 # The README's quick start: example/ copied, its build script run as the
 # README says, with the package in $HOME/.local (here a link to the
 # prefix), then its launcher, its program alone and its install.
+set(kind native)
 if(WINEPREFIX)
   set(kind windows)
-else()
-  set(kind native)
 endif()
 set(src "${WORK}/example/src")
 set(build "${src}/build-${kind}")
