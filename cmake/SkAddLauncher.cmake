@@ -201,33 +201,14 @@ function(_sk_library_dir_args out libraries dirs)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# <out>: how a launcher's target is made, in both forms (figures of
-# bench/scale.sh, 100 programs, from nothing by its parts against one
-# direct sk-launcher run).
-# - each: Ninja on a POSIX host. One sk-launcher --link-each run per
-#   directory, ordered before the launchers' links, makes all its
-#   launchers: Ninja runs every command through /bin/sh -c, and a shell and
-#   a stamp for each launcher cost 3.8 times a direct run, this route 1.9;
-#   the Makefiles' route cannot serve Ninja, which refuses a rule whose
-#   output is a target's file. Each
-#   launcher's link, a link rule of a language of the package's own
-#   ("test -f <TARGET> || sk-launcher --link"), only makes one that went
-#   missing: the shell's test costs no process.
-# - directory: the Makefiles. make spends some 22 ms of CPU on every target
-#   in all, on every build, whatever the target does (two sub-makes, the
-#   depend step and the "Built target" line, each with its shell). So the
-#   launcher targets stay out of all, and one target per directory in all
-#   has a rule for each of its launchers, so that a launcher that went
-#   missing is made again; both run sk-launcher --link --sk-args=FILE. A
-#   launcher then adds nothing measurable to a build with nothing to do
-#   (17.5 ms in all), and 2.7 times a direct run from nothing (25).
-# - link: Ninja on a Windows host, which runs no shell: the launcher
-#   targets in all, each link sk-launcher --link.
-# - stub: a generator with no linker launcher (Visual Studio, Xcode): the
-#   target links a stub of one line and sk-launcher --link writes the
-#   launcher over it right after.
-# The cache variable SK_LAUNCHER_ROUTE forces link or stub with any
-# generator (bench/scale.sh, the package suite).
+# <out>: how a launcher's target is made, in both forms, by the generator:
+# directory (the Makefiles: one target per directory in all, a rule per
+# launcher), each (Ninja on a POSIX host: one sk-launcher --link-each per
+# directory), link (Ninja on a Windows host: each launcher's link is
+# sk-launcher --link) or stub (any other generator: a linked stub written
+# over). Why, and what each costs: "How a launcher is made: the routes" in
+# doc/internals.md. The cache variable SK_LAUNCHER_ROUTE forces link or
+# stub with any generator (bench/scale.sh, the package suite).
 function(_sk_launcher_route out)
   if(NOT SK_LAUNCHER_ROUTE MATCHES "^(link|stub|)$")
     message(FATAL_ERROR "sk_add_launcher: SK_LAUNCHER_ROUTE is link, stub or empty, not '${SK_LAUNCHER_ROUTE}'")

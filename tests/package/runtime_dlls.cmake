@@ -1,5 +1,7 @@
-# The step "runtime" of package.cmake, which defines run, empty_home,
-# check_home and make_machine: the consumer tests/consumers/runtime-dlls, whose programs
+# cmake -DWORK=<scratch> -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen>
+#       [-DWINEPREFIX=<dir>] -P runtime_dlls.cmake
+#
+# The consumer tests/consumers/runtime-dlls, whose programs
 # need the compiler's runtime DLLs and a sysroot library, built against the
 # installed package (cross-compiled with its toolchain file when WINEPREFIX
 # is given), its tests run through the launchers; then installed, with
@@ -8,6 +10,8 @@
 # without the toolchain (the limits of its children add up to 180 s, its
 # test's timeout). A DLL removed from the build tree fails its
 # component's install in a line that names it.
+cmake_minimum_required(VERSION 3.20)
+include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 set(src "${WORK}/runtime/src")
 set(build "${WORK}/runtime/build")
 set(inst "${WORK}/runtime/inst")
@@ -15,14 +19,7 @@ file(REMOVE_RECURSE "${WORK}/runtime")
 file(COPY "${CONSUMERS}/runtime-dlls/" DESTINATION "${src}")
 empty_home("${WORK}/runtime/home")
 set(configure "${CMAKE_COMMAND}" -S "${src}" -B "${build}" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${prefix}")
-if(WINEPREFIX)
-  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${package_dir}/mingw-w64-x86_64.cmake"
-      "-DSK_WINEPREFIX=${WINEPREFIX}")
-  set(suffix .exe)
-else()
-  set(suffix "")
-endif()
+    "-DCMAKE_PREFIX_PATH=${prefix}" ${cross_args})
 run("configuring the runtime consumer" 20 COMMAND ${configure})
 run("building the runtime consumer" 30 COMMAND "${CMAKE_COMMAND}" --build "${build}")
 run("ctest of the runtime consumer" 20 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}"
