@@ -37,6 +37,12 @@ add_executable(sk_launcher_template
     ${SK_ENTRY_SOURCE})
 if(SK_SANITIZE)
   target_sources(sk_launcher_template PRIVATE "${CMAKE_CURRENT_LIST_DIR}/sanitize_defaults.cpp")
+elseif(SK_FUZZ)
+  # The fuzz tree's layers are instrumented. Its template, which no test
+  # runs, takes the sanitizers' runtime shared, as gcc's sanitizer tree
+  # does: clang's static one holds megabytes of zeros, more than a launcher
+  # may.
+  target_link_options(sk_launcher_template PRIVATE -shared-libsan)
 endif()
 target_link_libraries(sk_launcher_template PRIVATE sk_diagnose sk_record sk_flags)
 target_compile_definitions(sk_launcher_template PRIVATE "SK_VERSION=\"${PROJECT_VERSION}\"")
