@@ -1,6 +1,7 @@
-// The fuzz tree links no platform layer, only the routines it fuzzes; what
-// they need of one is here. The checks hold the path routines to the DOS
-// rules, the ones the Windows deliverables run by.
+// What the fuzzed routines need of the platform layer, an object of each
+// fuzz target, so that the layer's library on the link line is never
+// taken: the checks hold the path routines to the DOS rules, the ones the
+// Windows deliverables run by.
 #include "platform/platform.h"
 
 #include <stdio.h>
