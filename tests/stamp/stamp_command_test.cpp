@@ -58,13 +58,16 @@ std::string templ()
     return host_path(SK_TEST_TEMPLATE);
 }
 
-child_result stamp(const std::vector<std::string> &args)
+// The command with args, in cwd (empty: the test's own directory).
+child_result stamp(const std::vector<std::string> &args, const std::string &cwd = "")
 {
     child_request req;
     req.program = tool();
     req.argv = {tool()};
     req.argv.insert(req.argv.end(), args.begin(), args.end());
     req.env = base_env(system_path());
+    if (!cwd.empty())
+        req.cwd = cwd;
     return run_child(req);
 }
 
@@ -545,13 +548,9 @@ TEST(StampCommand, SaysWhatToDo)
     for (const row &r : rows) {
         SCOPED_TRACE(r.note);
         fs::remove(fs_path(made));
-        child_request req;
-        req.program = tool();
-        req.argv = {tool(), "--template", T, "--target", "my_tool.exe"};
-        req.argv.insert(req.argv.end(), r.args.begin(), r.args.end());
-        req.env = base_env(system_path());
-        req.cwd = work;
-        child_result c = run_child(req);
+        std::vector<std::string> args = {"--template", T, "--target", "my_tool.exe"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        child_result c = stamp(args, work);
         ASSERT_TRUE(c.started) << c.error;
         EXPECT_EQ(c.status, r.status);
         EXPECT_EQ(plain_err(c.err), r.err.empty() ? "" : "sk-launcher: " + r.err + "\n");
@@ -587,13 +586,9 @@ TEST(StampCommand, AWindowsNameWithTheNativeDefaultIsRefused)
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.note);
-        child_request req;
-        req.program = tool();
-        req.argv = {tool(), "--target", "my_tool.exe"};
-        req.argv.insert(req.argv.end(), r.args.begin(), r.args.end());
-        req.env = base_env(system_path());
-        req.cwd = work;
-        child_result c = run_child(req);
+        std::vector<std::string> args = {"--target", "my_tool.exe"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        child_result c = stamp(args, work);
         ASSERT_TRUE(c.started) << c.error;
         EXPECT_EQ(c.status, r.status);
         EXPECT_EQ(c.err, r.err);
