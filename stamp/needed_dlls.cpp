@@ -25,13 +25,13 @@ struct host_files {
     std::vector<std::string> failures; // "'path': why", for each file that could not be read
 };
 
-char *find(void *, const char *dir, const char *name)
+char *find_in_host_dir(void *, const char *dir, const char *name)
 {
     std::string path = sk_host::find_in_dir(dir, name);
     return path.empty() ? nullptr : strdup(path.c_str());
 }
 
-const unsigned char *map(void *ctx, const char *path, size_t *size)
+const unsigned char *read_host_file(void *ctx, const char *path, size_t *size)
 {
     host_files *files = (host_files *)ctx;
     std::string data, why;
@@ -221,7 +221,7 @@ int sk_needed_dlls_main(int argc, char **argv)
         dirs.dir[dirs.count++] = const_cast<char *>(d.c_str());
 
     host_files files;
-    const sk_dll_walk_io io = {&files, find, map, nullptr, nullptr};
+    const sk_dll_walk_io io = {&files, find_in_host_dir, read_host_file, nullptr, nullptr};
     sk_dll_walk w;
     if (sk_dll_walk_init(&w, &dirs, &io) != 0) {
         say("memory exhausted");
