@@ -9,14 +9,16 @@
 #
 # At install time sk-launcher --needed-dlls walks the built files' import
 # tables as the loader would for programs in DESTINATION: first DESTINATION
-# itself (what an install(TARGETS) has put there stays as it is), then the
-# system directories (SK_WINDOWS_SYSTEM_DIRS; by default those of the
-# tree's wine prefix, SK_WINEPREFIX, or of the Windows host), then each
-# target's own directory, the directories of the project's shared libraries
-# it links, DIRS, and the toolchain's DLL directories, the order a launcher
-# searches. A known DLL and an API set are never installed. A DLL found
-# nowhere, or of the wrong kind, fails the install in one line that names
-# it, the module that needs it and the directories searched.
+# itself (what an install(TARGETS) has put there stays as it is), then each
+# target's own directory, the directories of the project's DLLs that it
+# loads ($<TARGET_RUNTIME_DLLS>, as its launcher has them), DIRS and the
+# toolchain's DLL directories, and last the system directories
+# (SK_WINDOWS_SYSTEM_DIRS; by default those of the tree's wine prefix,
+# SK_WINEPREFIX, or of the Windows host), which stand in for the target
+# machine's and hold DLLs that Windows has not. A known DLL and an API set
+# are never installed. A DLL found nowhere, or of the wrong kind, fails the
+# install in one line that names it, the module that needs it and the
+# directories searched.
 #
 # The rule runs after every other install rule of the project, whichever
 # directory calls the function. For any other platform it installs nothing:
@@ -71,12 +73,24 @@ function(sk_install_dlls)
     set(component COMPONENT "${arg_COMPONENT}")
   endif()
   # Last of the whole install: the top directory's own rules run after
-  # those of every directory below it, and by then every library that the
-  # targets link has been declared.
+  # those of every directory below it, install(TARGETS) among them.
   cmake_language(EVAL CODE "
     cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==]
         CALL _sk_install_dlls_rule [==[${arg_DESTINATION}]==] [==[${targets}]==]
              [==[${arg_DIRS};${toolchain_dirs}]==] [==[${system_dirs}]==] [==[${component}]==])")
+endfunction()
+
+# <out>: each value as a bracket argument of a script, so that any path
+# stays as it is, after <option> where one is given.
+function(_sk_script_words out option)
+  set(words "")
+  foreach(value IN LISTS ARGN)
+    if(option)
+      string(APPEND words " ${option}")
+    endif()
+    string(APPEND words " [==[${value}]==]")
+  endforeach()
+  set(${out} "${words}" PARENT_SCOPE)
 endfunction()
 
 # The install rule, in the top directory's scope. The files to walk and
@@ -93,23 +107,10 @@ function(_sk_install_dlls_rule destination targets more_dirs system_dirs compone
     # The project's DLLs that it loads, as its launcher has them.
     string(APPEND library_words " [==[$<TARGET_RUNTIME_DLLS:${target}>]==]")
   endforeach()
-  # Each value a bracket argument of the script: any path stays as it is.
-  set(system_words "")
-  foreach(dir IN LISTS system_dirs)
-    string(APPEND system_words " --system-dir [==[${dir}]==]")
-  endforeach()
-  set(search_words "")
-  foreach(dir IN LISTS search)
-    string(APPEND search_words " [==[${dir}]==]")
-  endforeach()
-  set(more_words "")
-  foreach(dir IN LISTS more_dirs)
-    string(APPEND more_words " [==[${dir}]==]")
-  endforeach()
-  set(walked "")
-  foreach(file IN LISTS files)
-    string(APPEND walked " [==[${file}]==]")
-  endforeach()
+  _sk_script_words(system_words --system-dir ${system_dirs})
+  _sk_script_words(search_words "" ${search})
+  _sk_script_words(more_words "" ${more_dirs})
+  _sk_script_words(walked "" ${files})
   install(CODE "
     cmake_policy(PUSH)
     cmake_policy(VERSION 3.21)
