@@ -97,24 +97,13 @@ if [ "$mode" = native ]; then
     fail "the directories are not taken from the absolute directory of bin/greeter: $(cat "$scratch/err")"
 else
   # A prefix of the test's own, without Z:; its wineserver is ours to stop.
-  # The tree's prefix is in use by the other tests while it is copied: a
-  # temporary file of wine's may go between the listing and the read, and
-  # is no part of the prefix, so only a file that cannot be read is let go.
-  mkdir -p "$machine"
-  tar -C "$prefix" --ignore-failed-read -cf - . 2>"$scratch/tar.err" | tar -C "$machine" -xf -
-  if [ ! -f "$machine/system.reg" ] || [ ! -d "$machine/drive_c/windows/system32" ]; then
-    fail "cannot copy the prefix: $(cat "$scratch/tar.err")"
-  fi
-  rm -f "$machine/dosdevices/z:"
+  machine_sh=$(dirname "$0")/../common/wine_machine.sh
+  "$machine_sh" make "$wine_run" "$prefix" "$machine" || fail "no machine without Z:"
   copy_tree "$machine/drive_c/tree" || fail "cannot copy $tree into drive C:"
-  (cd "$machine/drive_c" && "$wine_run" "$machine" cmd /c 'if exist Z:\ (exit 1) else (exit 0)') </dev/null ||
-    fail "the machine has a drive Z:"
   for launcher in $launchers; do
     expect "the copy in drive C:, started by its C: path" "$copied" c "$machine"
   done
-  WINEPREFIX=$machine wineserver -k 2>/dev/null
-  WINEPREFIX=$machine wineserver -w 2>/dev/null
-  rm -rf "$machine"
+  "$machine_sh" stop "$machine"
 fi
 rm -rf "$scratch"
 exit $status

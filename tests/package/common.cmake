@@ -98,23 +98,14 @@ endfunction()
 # A Windows machine without the build host's files: a copy of the wine
 # prefix whose drive Z: is gone, with <dir> copied into C:\<name>. Its
 # wineserver is the caller's to stop, with stop_machine.
+set(wine_machine "${CMAKE_CURRENT_LIST_DIR}/../common/wine_machine.sh")
 function(make_machine machine dir name)
-  file(REMOVE_RECURSE "${machine}")
-  file(MAKE_DIRECTORY "${machine}")
-  # The prefix is in use by other tests while it is copied: a temporary
-  # file of wine's may go between the listing and the read.
-  run("copying the wine prefix" 20 COMMAND sh -c
-      "tar -C \"$1\" --ignore-failed-read -cf - . 2>/dev/null | tar -C \"$2\" -xf -" sh
+  run("making a machine without Z:" 30 COMMAND "${wine_machine}" make "${package_dir}/wine-run"
       "${WINEPREFIX}" "${machine}")
-  file(REMOVE "${machine}/dosdevices/z:")
   file(COPY "${dir}/" DESTINATION "${machine}/drive_c/${name}")
-  run("drive Z: of the machine" 10 DIR "${machine}/drive_c" COMMAND "${package_dir}/wine-run"
-      "${machine}" cmd /c "if exist Z:\\ (exit 1) else (exit 0)")
 endfunction()
 function(stop_machine machine)
-  execute_process(COMMAND sh -c "WINEPREFIX=\"$1\" wineserver -k; WINEPREFIX=\"$1\" wineserver -w" sh
-      "${machine}" ERROR_QUIET)
-  file(REMOVE_RECURSE "${machine}")
+  execute_process(COMMAND "${wine_machine}" stop "${machine}")
 endfunction()
 
 # Wine writes into HOME (or the XDG directories, when set) unless it is kept
