@@ -15,13 +15,11 @@ scratch=$5
 status=0
 fail() { echo "gui_null_display.sh: $*" >&2; status=1; }
 copy=$scratch/prefix
+machine_sh=$(dirname "$0")/../common/wine_machine.sh
 rm -rf "$scratch"
-mkdir -p "$copy"
-trap 'WINEPREFIX=$copy wineserver -k 2>/dev/null; WINEPREFIX=$copy wineserver -w 2>/dev/null; rm -rf "$scratch"' EXIT
-# The tree's prefix is in use by other tests while it is copied: a
-# temporary file of wine's may go between the listing and the read.
-tar -C "$prefix" --ignore-failed-read -cf - . 2>"$scratch/tar.err" | tar -C "$copy" -xf -
-[ -f "$copy/system.reg" ] || { fail "cannot copy the prefix: $(cat "$scratch/tar.err")"; exit 1; }
+mkdir -p "$scratch"
+trap '"$machine_sh" stop "$copy"; rm -rf "$scratch"' EXIT
+"$machine_sh" copy "$prefix" "$copy" || { fail "no copy of the prefix"; exit 1; }
 "$wine_run" "$copy" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >"$scratch/reg.log" 2>&1 ||
   { fail "cannot choose the null driver: $(cat "$scratch/reg.log")"; exit 1; }
 
