@@ -377,6 +377,21 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     get_target_property(stamp_file StagekitLauncher::sk-launcher IMPORTED_LOCATION)
   endif()
   _sk_launcher_route(route)
+  # A launcher that the opt-in (StagekitLaunchAll.cmake) gives a program goes
+  # before it, since the program's own build steps (a POST_BUILD test
+  # discovery) and a build of the program by name need it; one of a program
+  # outside all stays out of all with it, made by its own link.
+  set(before_program OFF)
+  set(out_of_all OFF)
+  if(program)
+    get_target_property(before_program "${program}" _SK_LAUNCH_ALL)
+    get_target_property(out_of_all "${program}" EXCLUDE_FROM_ALL)
+    if(NOT before_program)
+      set(out_of_all OFF)
+    elseif(out_of_all AND NOT route STREQUAL "stub")
+      set(route link)
+    endif()
+  endif()
 
   # The run's arguments, one a line (stamp/link_args.h): the options, a
   # --lib-dir-of line for each runtime library (_SK_RUNTIME_LIBRARIES,
@@ -441,7 +456,14 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
       _SK_PROGRAM "${program}"
       SK_LAUNCHER_FILE "${launcher}"
       SK_SCRIPT_FILE "${script_file}")
-  if(program OR tool_depends)
+  if(before_program)
+    if(tool_depends)
+      add_dependencies(${name} ${tool_depends})
+    endif()
+    if(out_of_all)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  elseif(program OR tool_depends)
     add_dependencies(${name} ${program} ${tool_depends})
   endif()
   if(route STREQUAL "stub")
@@ -483,6 +505,13 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     if(NOT file_name STREQUAL name)
       add_dependencies(${name} ${directory_target})
     endif()
+  endif()
+  # Under Makefiles, where each target costs a make of its own on every
+  # build, a program waits for its directory's launchers as one target.
+  if(before_program AND route STREQUAL "directory")
+    add_dependencies(${program} ${directory_target})
+  elseif(before_program)
+    add_dependencies(${program} ${name})
   endif()
 
   # A DLL platform's CMake knows the program's DLLs. Elsewhere the program's
@@ -562,7 +591,8 @@ function(_sk_add_launcher_directory_end)
       get_target_property(program ${name} _SK_PROGRAM)
       if(program)
         get_target_property(excluded ${program} EXCLUDE_FROM_ALL)
-        if(excluded)
+        get_target_property(before_program ${program} _SK_LAUNCH_ALL)
+        if(excluded AND NOT before_program)
           add_dependencies(${target} ${program})
         endif()
       endif()
