@@ -780,9 +780,23 @@ function(_sk_add_launcher_end)
   if(quads)
     # After every other rule, so long as the project's CMP0082 is NEW (its
     # minimum 3.14 or later): before, a directory's own rules ran before
-    # those of its subdirectories.
-    install(CODE "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
-_sk_uninstall_launchers([==[${scripts}]==]${quads})" ALL_COMPONENTS)
+    # those of its subdirectories. The call is a generated file of each
+    # configuration's: install(CODE) evaluates generator expressions only
+    # under the project's CMP0087 NEW (a minimum of 3.14 or later).
+    get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(multi)
+      set(script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers-$<CONFIG>.cmake")
+      set(install_script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers-\${CMAKE_INSTALL_CONFIG_NAME}.cmake")
+    else()
+      set(script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers.cmake")
+      set(install_script "${script}")
+    endif()
+    file(GENERATE OUTPUT "${script}" CONTENT "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
+_sk_uninstall_launchers([==[${scripts}]==]${quads})\n")
+    install(CODE "if(NOT EXISTS \"${install_script}\")
+  message(FATAL_ERROR \"the build tree has no configuration \${CMAKE_INSTALL_CONFIG_NAME}: ${install_script} is missing\")
+endif()
+include(\"${install_script}\")" ALL_COMPONENTS)
   endif()
 endfunction()
 

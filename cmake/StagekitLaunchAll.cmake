@@ -108,10 +108,32 @@ function(_sk_launch_all)
     set_property(TARGET ${target} PROPERTY _SK_LAUNCH_ALL ON)
     sk_add_launcher(${name} PROGRAM ${target} OUTPUT_DIRECTORY "${dir}")
   endforeach()
+  _sk_launch_all_tests()
   if(CMAKE_CROSSCOMPILING AND WIN32 AND SK_INSTALL_DLLS AND COMMAND _sk_install_all_dlls)
     _sk_install_all_dlls()
   endif()
   cmake_policy(POP)
+endfunction()
+
+# A test whose command is the file of a program in .libs, as
+# add_test(COMMAND $<TARGET_FILE:x>) gives it, has no emulator or launcher
+# of CMake's in front: ctest reads first, in every directory, a file that
+# puts sk-run there (with the emulator), as it reads a test discovery's.
+function(_sk_launch_all_tests)
+  set(file "${CMAKE_BINARY_DIR}/sk/launch-all-tests.cmake")
+  set(emulator "")
+  foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+    string(APPEND emulator " [==[${word}]==]")
+  endforeach()
+  file(CONFIGURE OUTPUT "${file}" CONTENT "# Made by StagekitLaunchAll.cmake.
+set(_sk_run_words${emulator})
+include([==[${_SK_LAUNCH_ALL_DIR}/StagekitLaunchAllTests.cmake]==])
+")
+  _sk_project_directories(directories "${CMAKE_SOURCE_DIR}")
+  foreach(directory IN LISTS directories)
+    get_property(files DIRECTORY "${directory}" PROPERTY TEST_INCLUDE_FILES)
+    set_property(DIRECTORY "${directory}" PROPERTY TEST_INCLUDE_FILES "${file}" ${files})
+  endforeach()
 endfunction()
 
 # <dir>: where <target>'s file goes, the directory given to its launcher;
