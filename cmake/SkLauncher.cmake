@@ -124,6 +124,7 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/SkLinkClosure.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLaunchAll.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/StagekitLaunchAllTests.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS

@@ -16,6 +16,7 @@ set(expected
     lib/cmake/StagekitLauncher/SkLinkClosure.cmake
     lib/cmake/StagekitLauncher/SkToolchainDlls.cmake
     lib/cmake/StagekitLauncher/StagekitLaunchAll.cmake
+    lib/cmake/StagekitLauncher/StagekitLaunchAllTests.cmake
     lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
     lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
     lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
