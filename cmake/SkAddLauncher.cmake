@@ -231,10 +231,13 @@ endfunction()
 # (routes each and directory), named after the directory: made on the
 # first call, declared at the directory's end.
 function(_sk_directory_target out)
-  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET)
+  # The set: the directory's launchers in all (""), or those of programs
+  # that the opt-in gives launchers and that are outside all (_out_of_all).
+  set(set "${ARGV1}")
+  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
   if(NOT target)
     file(RELATIVE_PATH target "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
-    string(MAKE_C_IDENTIFIER "sk_launchers_${target}" target)
+    string(MAKE_C_IDENTIFIER "sk_launchers${set}_${target}" target)
     string(REGEX REPLACE "_$" "" target "${target}")
     # a-b and a_b are one identifier.
     get_property(taken GLOBAL PROPERTY _SK_LAUNCHERS_TARGETS)
@@ -245,7 +248,7 @@ function(_sk_directory_target out)
       set(target "${base}_${count}")
     endwhile()
     set_property(GLOBAL APPEND PROPERTY _SK_LAUNCHERS_TARGETS "${target}")
-    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET "${target}")
+    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set} "${target}")
   endif()
   set(${out} "${target}" PARENT_SCOPE)
 endfunction()
@@ -377,6 +380,21 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     get_target_property(stamp_file StagekitLauncher::sk-launcher IMPORTED_LOCATION)
   endif()
   _sk_launcher_route(route)
+  # The opt-in (StagekitLaunchAll.cmake) gives a program a launcher that is
+  # made before the program, since the program's own build steps (a
+  # POST_BUILD test discovery) run it: on the routes each and directory the
+  # program waits for the directory's target, which needs no program. The
+  # launcher of a program outside all is outside all with it, in a set of
+  # its own.
+  set(before_program OFF)
+  set(set "")
+  if(program)
+    get_target_property(before_program "${program}" _SK_LAUNCH_ALL)
+    get_target_property(out_of_all "${program}" EXCLUDE_FROM_ALL)
+    if(before_program AND out_of_all)
+      set(set _out_of_all)
+    endif()
+  endif()
 
   # The run's arguments, one a line (stamp/link_args.h): the options, a
   # --lib-dir-of line for each runtime library (_SK_RUNTIME_LIBRARIES,
@@ -401,8 +419,8 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
         "$<$<BOOL:$<TARGET_PROPERTY:${program},WIN32_EXECUTABLE>>:\n${line}--subsystem\n${line}windows>")
   endif()
   if(route STREQUAL "each")
-    set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.list")
-    set_property(DIRECTORY APPEND_STRING PROPERTY _SK_LAUNCHERS_LIST "${content}\n\n")
+    set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.list")
+    set_property(DIRECTORY APPEND_STRING PROPERTY _SK_LAUNCHERS_LIST${set} "${content}\n\n")
     set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL "${stamp_file}")
     set(lang SK_LAUNCHER)
     set(link_depends "")
@@ -444,6 +462,9 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
   if(program OR tool_depends)
     add_dependencies(${name} ${program} ${tool_depends})
   endif()
+  if(set)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   if(route STREQUAL "stub")
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND "${stamp}" --link "--sk-args=${args_file}"
@@ -455,7 +476,7 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     # declares; the link has no input file, so it runs only for a launcher
     # that is missing.
     target_link_options(${name} PRIVATE "--sk-each=${args_file}")
-    _sk_directory_target(each_target)
+    _sk_directory_target(each_target "${set}")
     add_dependencies(${name} ${each_target})
   else()
     set_target_properties(${name} PROPERTIES ${lang}_LINKER_LAUNCHER "${stamp_file};--link")
@@ -470,19 +491,24 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     # its target: CMake takes a rule's input of that name for the target, and
     # the directory's target then goes after it.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
-    _sk_directory_target(directory_target)
+    _sk_directory_target(directory_target "${set}")
     add_custom_command(OUTPUT "${launcher}"
         COMMAND "${stamp_file}" --link "--sk-args=${args_file}"
         DEPENDS "${args_file}" "${stamp}" "${template}" ${tool_depends}
         BYPRODUCTS "${script_file}"
         COMMENT ""
         VERBATIM)
-    set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHER_OUTPUTS "${launcher}")
+    set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHER_OUTPUTS${set} "${launcher}")
     get_filename_component(file_name "${launcher}" NAME)
     string(REGEX REPLACE "[.]exe$" "" file_name "${file_name}")
     if(NOT file_name STREQUAL name)
       add_dependencies(${name} ${directory_target})
     endif()
+  endif()
+  if(before_program AND route STREQUAL "directory")
+    add_dependencies(${program} ${directory_target})
+  elseif(before_program AND route STREQUAL "each")
+    add_dependencies(${program} ${each_target})
   endif()
 
   # A DLL platform's CMake knows the program's DLLs. Elsewhere the program's
@@ -528,9 +554,20 @@ endfunction()
 #   reads from the directory's variables.
 # - directory: a target in all whose rules make the launchers.
 function(_sk_add_launcher_directory_end)
-  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET)
-  get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST)
-  get_property(outputs DIRECTORY PROPERTY _SK_LAUNCHER_OUTPUTS)
+  foreach(set IN ITEMS "" _out_of_all)
+    _sk_add_launcher_set_end("${set}")
+  endforeach()
+  if(DEFINED CMAKE_SK_LAUNCHER_LINK_EXECUTABLE)
+    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "${CMAKE_SK_LAUNCHER_LINK_EXECUTABLE}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The target of one set of the directory's launchers (_sk_directory_target):
+# the set in all is made by all; the other, by the programs that need it.
+macro(_sk_add_launcher_set_end set)
+  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
+  get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST${set})
+  get_property(outputs DIRECTORY PROPERTY _SK_LAUNCHER_OUTPUTS${set})
   if(blocks)
     get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
     get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
@@ -538,8 +575,8 @@ function(_sk_add_launcher_directory_end)
     if(NOT tool_depends)
       set(tool_depends "")
     endif()
-    set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.list")
-    set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers-$<CONFIG>.done")
+    set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.list")
+    set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.done")
     file(GENERATE OUTPUT "${list}" CONTENT "${blocks}")
     file(RELATIVE_PATH where "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
     add_custom_command(OUTPUT "${done}"
@@ -549,26 +586,28 @@ function(_sk_add_launcher_directory_end)
         VERBATIM)
     add_custom_target(${target} DEPENDS "${done}")
     string(REPLACE "'" "'\\''" quoted "${tool}")
-    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "test -f <TARGET> || '${quoted}' --link <LINK_FLAGS>"
-        PARENT_SCOPE)
+    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "test -f <TARGET> || '${quoted}' --link <LINK_FLAGS>")
+  elseif(outputs AND set)
+    add_custom_target(${target} DEPENDS ${outputs})
   elseif(outputs)
     add_custom_target(${target} ALL DEPENDS ${outputs})
     # all builds a program outside all through its launcher, as with the
-    # other generators. (The programs of all need no such order, which
-    # would go round where a program's build runs a launcher of this
-    # directory.)
+    # other generators; not one that the opt-in gave its launcher. (The
+    # programs of all need no such order, which would go round where a
+    # program's build runs a launcher of this directory.)
     get_property(launchers DIRECTORY PROPERTY _SK_LAUNCHERS)
     foreach(name IN LISTS launchers)
       get_target_property(program ${name} _SK_PROGRAM)
       if(program)
         get_target_property(excluded ${program} EXCLUDE_FROM_ALL)
-        if(excluded)
+        get_target_property(before_program ${program} _SK_LAUNCH_ALL)
+        if(excluded AND NOT before_program)
           add_dependencies(${target} ${program})
         endif()
       endif()
     endforeach()
   endif()
-endfunction()
+endmacro()
 
 # At install time, for each launcher: its target, its file, its program's
 # target and file, the program's install RPATH (natively), and the build
@@ -741,9 +780,23 @@ function(_sk_add_launcher_end)
   if(quads)
     # After every other rule, so long as the project's CMP0082 is NEW (its
     # minimum 3.14 or later): before, a directory's own rules ran before
-    # those of its subdirectories.
-    install(CODE "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
-_sk_uninstall_launchers([==[${scripts}]==]${quads})" ALL_COMPONENTS)
+    # those of its subdirectories. The call is a generated file of each
+    # configuration's: install(CODE) evaluates generator expressions only
+    # under the project's CMP0087 NEW (a minimum of 3.14 or later).
+    get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(multi)
+      set(script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers-$<CONFIG>.cmake")
+      set(install_script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers-\${CMAKE_INSTALL_CONFIG_NAME}.cmake")
+    else()
+      set(script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers.cmake")
+      set(install_script "${script}")
+    endif()
+    file(GENERATE OUTPUT "${script}" CONTENT "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
+_sk_uninstall_launchers([==[${scripts}]==]${quads})\n")
+    install(CODE "if(NOT EXISTS \"${install_script}\")
+  message(FATAL_ERROR \"the build tree has no configuration \${CMAKE_INSTALL_CONFIG_NAME}: ${install_script} is missing\")
+endif()
+include(\"${install_script}\")" ALL_COMPONENTS)
   endif()
 endfunction()
 

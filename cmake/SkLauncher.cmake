@@ -123,9 +123,12 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/SkInstallDlls.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkLinkClosure.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/StagekitLaunchAll.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/StagekitLaunchAllTests.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS
     "${CMAKE_CURRENT_LIST_DIR}/wine-run"
+    "${CMAKE_CURRENT_LIST_DIR}/sk-run"
     "${CMAKE_CURRENT_LIST_DIR}/wine-prefix"
     DESTINATION lib/cmake/StagekitLauncher)

@@ -19,6 +19,12 @@ if(NOT DEFINED ENV{PKG_CONFIG_LIBDIR})
   set(ENV{PKG_CONFIG_LIBDIR}
       "/usr/x86_64-w64-mingw32/lib/pkgconfig:/usr/x86_64-w64-mingw32/share/pkgconfig")
 endif()
+# -DSK_LAUNCH_ALL=ON: every program of the project behind a launcher of its
+# own (the README, "Every program of a project at once").
+if(SK_LAUNCH_ALL AND NOT "${CMAKE_CURRENT_LIST_DIR}/StagekitLaunchAll.cmake" IN_LIST
+   CMAKE_PROJECT_TOP_LEVEL_INCLUDES)
+  list(APPEND CMAKE_PROJECT_TOP_LEVEL_INCLUDES "${CMAKE_CURRENT_LIST_DIR}/StagekitLaunchAll.cmake")
+endif()
 # A tree may share another tree's prefix (-DSK_WINEPREFIX=...): each one
 # holds some 700 MB.
 if(NOT SK_WINEPREFIX)

@@ -82,7 +82,7 @@ function(list_files out dir)
   file(GLOB_RECURSE got LIST_DIRECTORIES false RELATIVE "${dir}" "${dir}/*")
   list(SORT got)
   set(programs ${got})
-  list(FILTER programs INCLUDE REGEX "^bin/|^lib/stagekit/|/wine-(run|prefix)$")
+  list(FILTER programs INCLUDE REGEX "^bin/|^lib/stagekit/|/wine-(run|prefix)$|/sk-run$")
   run("find -perm" 5 DIR "${dir}" COMMAND find . -type f -perm -0100
       STATUS rc OUTPUT executable ERROR err)
   string(REGEX REPLACE "(^|\n)[.]/" "\\1" executable "${executable}")

@@ -15,9 +15,12 @@ set(expected
     lib/cmake/StagekitLauncher/SkInstallDlls.cmake
     lib/cmake/StagekitLauncher/SkLinkClosure.cmake
     lib/cmake/StagekitLauncher/SkToolchainDlls.cmake
+    lib/cmake/StagekitLauncher/StagekitLaunchAll.cmake
+    lib/cmake/StagekitLauncher/StagekitLaunchAllTests.cmake
     lib/cmake/StagekitLauncher/StagekitLauncherConfig.cmake
     lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
     lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
+    lib/cmake/StagekitLauncher/sk-run
     lib/cmake/StagekitLauncher/wine-prefix
     lib/cmake/StagekitLauncher/wine-run
     share/doc/stagekit-launcher/LICENSE
