@@ -44,6 +44,14 @@ if(GENERATOR MATCHES "Multi-Config")
   set(bin bin/Debug)
 endif()
 run("configuring the CMake consumer" 20 COMMAND "${CMAKE_COMMAND}" ${args})
+# Under CMake 4 its policies are 4.0's: the native tests below, whose
+# commands must be the launchers' files, have no emulator before them.
+if(CMAKE_VERSION VERSION_GREATER_EQUAL 4.0)
+  file(STRINGS "${build}/CMP0158.txt" cmp0158)
+  if(NOT cmp0158 STREQUAL "NEW")
+    message(FATAL_ERROR "the CMake consumer has CMP0158 '${cmp0158}' under CMake ${CMAKE_VERSION}, not NEW")
+  endif()
+endif()
 run("building the CMake consumer" 10 COMMAND "${CMAKE_COMMAND}" --build "${build}")
 # A multi-configuration tree's tests are those of a configuration: the
 # one built by default.

@@ -1,15 +1,22 @@
 # The helpers of the package suite's steps, one file each beside this one
 # (install, cpack, cmake_consumer, link_shapes, make_consumer, example,
 # runtime_dlls), which include it after cmake_minimum_required. Each step
-# is run as cmake -DWORK=<scratch> [options] -P <step>.cmake, and uses the
-# installed package as a project of someone else's would use it.
+# is run as cmake -DWORK=<scratch> [-DPREFIX=<installed prefix>] [options]
+# -P <step>.cmake, and uses the installed package as a project of someone
+# else's would use it, with the CMake that runs the step (CMAKE_COMMAND,
+# CMAKE_CTEST_COMMAND).
 #
 # Run: the program started directly from .libs must fail (its libraries are
 # not found), and through its launcher print both libraries' texts and its
 # arguments and end with status 0. Under wine, through the installed wine
 # runner, and with HOME an empty directory for the whole step, which must
 # stay empty: the runner keeps wine's desktop integration out of it.
-set(prefix "${WORK}/prefix")
+# The installed prefix: the install step's, in WORK unless another is given.
+if(PREFIX)
+  set(prefix "${PREFIX}")
+else()
+  set(prefix "${WORK}/prefix")
+endif()
 set(package_dir "${prefix}/lib/cmake/StagekitLauncher")
 # Given a wine prefix, the consumers are cross-compiled with the installed
 # toolchain file and run in that prefix through the installed runner.

@@ -24,6 +24,9 @@ if(WINEPREFIX)
   file(MAKE_DIRECTORY "${build}")
   file(CREATE_LINK "${WINEPREFIX}" "${build}/wineprefix" SYMBOLIC)
 endif()
+# Its script runs the cmake and ctest of PATH: this step's come first.
+get_filename_component(cmake_dir "${CMAKE_COMMAND}" DIRECTORY)
+set(ENV{PATH} "${cmake_dir}:$ENV{PATH}")
 run("example/build-${kind}.sh" 60 DIR "${src}" COMMAND "./build-${kind}.sh")
 # The launcher is the file that ctest starts for the test hello.
 run("ctest --show-only" 5 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}"

@@ -1,5 +1,5 @@
 # cmake -DWORK=<scratch> -DGOOGLETEST=<its sources> -DCONSUMERS=<tests/consumers>
-#       -DGENERATOR=<gen> [-DWINEPREFIX=<dir>] [-DCMAKE_4=<a cmake 4.x>]
+#       -DGENERATOR=<gen> [-DWINEPREFIX=<dir>]
 #       [-DSTEP_DIR=<name>] -P googletest.cmake
 #
 # A real project as it is, with the opt-in alone: GoogleTest's own sources
@@ -17,11 +17,6 @@ if(NOT STEP_DIR)
 endif()
 set(cmake "${CMAKE_COMMAND}")
 set(ctest "${CMAKE_CTEST_COMMAND}")
-if(CMAKE_4)
-  set(cmake "${CMAKE_4}")
-  get_filename_component(ctest "${CMAKE_4}" DIRECTORY)
-  set(ctest "${ctest}/ctest")
-endif()
 set(build "${WORK}/${STEP_DIR}/build")
 set(installed "${WORK}/${STEP_DIR}/installed")
 file(REMOVE_RECURSE "${build}" "${installed}")
@@ -37,8 +32,10 @@ run("configuring GoogleTest" 60 COMMAND "${cmake}" -S "${GOOGLETEST}" -B "${buil
     -G "${GENERATOR}" ${opt_in} -DBUILD_SHARED_LIBS=ON -DBUILD_GMOCK=OFF
     -Dgtest_build_tests=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python=ON
     STATUS rc OUTPUT out ERROR err)
-if(NOT rc EQUAL 0 OR err MATCHES "Warning")
-  message(FATAL_ERROR "configuring GoogleTest: status ${rc}, no warning expected:\n${out}${err}")
+# No warning of the opt-in's (CMake 4 has its own, of GoogleTest's old
+# minimum version).
+if(NOT rc EQUAL 0 OR err MATCHES "StagekitLaunch|StagekitLauncher/|CMP0087")
+  message(FATAL_ERROR "configuring GoogleTest: status ${rc}, no warning of the package's expected:\n${out}${err}")
 endif()
 run("building GoogleTest" 240 COMMAND "${cmake}" --build "${build}" -j ${cores})
 run("GoogleTest's tests" 240 COMMAND "${ctest}" --test-dir "${build}" -j ${cores}

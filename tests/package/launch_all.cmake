@@ -1,5 +1,5 @@
 # cmake -DWORK=<scratch> -DCONSUMERS=<tests/consumers> -DGENERATOR=<gen>
-#       [-DWINEPREFIX=<dir>] [-DCMAKE_4=<a cmake 4.x>] [-DSTEP_DIR=<name>]
+#       [-DWINEPREFIX=<dir>] [-DSTEP_DIR=<name>]
 #       -P launch_all.cmake
 #
 # The project that knows nothing of launchers (consumers/launch-all),
@@ -22,11 +22,6 @@ if(NOT STEP_DIR)
 endif()
 set(cmake "${CMAKE_COMMAND}")
 set(ctest "${CMAKE_CTEST_COMMAND}")
-if(CMAKE_4)
-  set(cmake "${CMAKE_4}")
-  get_filename_component(ctest "${CMAKE_4}" DIRECTORY)
-  set(ctest "${ctest}/ctest")
-endif()
 set(src "${WORK}/${STEP_DIR}/src")
 set(build "${WORK}/${STEP_DIR}/build")
 copy_consumers("${src}")
