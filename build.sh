@@ -114,14 +114,21 @@ install_cmake4() {
       npm ci --ignore-scripts) >"$log" 2>&1; then
     # npm's own name for what went wrong, as npm 9 and later ones write it.
     code=$(sed -n -e 's/^npm ERR! code //p' -e 's/^npm error code //p' "$log" | head -n 1)
+    rm -rf "$tools/cmake4.new"
     case $code in
+      EINTEGRITY)
+        # Not what the lock pins: refused, never run.
+        echo "build.sh: CMake $version not installed from npm: a downloaded tarball is not the one that $lock pins ($code); npm's output is in $log" >&2
+        exit 1
+        ;;
       ENOTFOUND | EAI_AGAIN | ECONNREFUSED | ECONNRESET | ETIMEDOUT) why="the registry cannot be reached" ;;
-      EINTEGRITY) why="a downloaded tarball is not the one that $lock pins" ;;
+      *CERT* | *SSL* | *TLS*) why="the registry's certificate is not trusted here" ;;
       *) why="npm failed" ;;
     esac
-    rm -rf "$tools/cmake4.new"
-    echo "build.sh: CMake $version not installed from npm: $why${code:+ ($code)}; npm's output is in $log" >&2
-    exit 1
+    # Only the package suite's second run needs it: everything else is
+    # built and tested without it, and test.sh says that it was left out.
+    echo "build.sh: warning: CMake $version not installed from npm: $why${code:+ ($code)}; the package suite runs under CMake $(cmake --version | sed -n 's/^cmake version //p') alone; npm's output is in $log" >&2
+    return 0
   fi
   for tool in cmake ctest; do
     if ! "$tools/cmake4.new/$bin/$tool" --version >>"$log" 2>&1; then
