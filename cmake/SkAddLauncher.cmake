@@ -8,16 +8,16 @@
 #   SK_TEMPLATE                   the template the launchers are copies of
 #   SK_TOOL_DEPENDS               targets built before a launcher is made (optional)
 #   SK_EXECUTABLE                 its file as a plain path, when it is not
-#                                 imported: a linker launcher takes no
+#                                 imported: a link rule takes no
 #                                 generator expression
 # Nothing is read from the caller's variables but CMake's own and the cache
 # variable SK_LAUNCHER_ROUTE (below). Every property of the function's own
-# but the two it documents, SK_LAUNCHER_FILE and SK_SCRIPT_FILE, begins
-# with _SK_.
+# but the three it documents, SK_LAUNCHER_FILE, SK_SCRIPT_FILE and
+# SK_BUILD_STEPS, begins with _SK_.
 #
-# CMake 3.21 is the oldest this file is written for: <LANG>_LINKER_LAUNCHER,
-# $<TARGET_RUNTIME_DLLS>, the directory property IMPORTED_TARGETS and
-# install(CODE ALL_COMPONENTS) came with it.
+# CMake 3.21 is the oldest this file is written for: $<TARGET_RUNTIME_DLLS>,
+# the directory property IMPORTED_TARGETS and install(CODE ALL_COMPONENTS)
+# came with it.
 
 # The functions keep the policies of the version they are written for,
 # whatever the calling project's minimum.
@@ -52,15 +52,19 @@ include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
 #     [DEPLIBS <absolute path of a library description file>...]
 #     [WINDOWS_FORM wine|msys|given] [SUBSYSTEM windows|console]
 #     [OUTPUT_DIRECTORY <dir>] [OUTPUT_NAME <file name>] [ABSOLUTE_DIRS])
-# Makes the launcher in OUTPUT_DIRECTORY (default:
-# CMAKE_RUNTIME_OUTPUT_DIRECTORY, else the current binary directory): one
+# Makes the launcher in OUTPUT_DIRECTORY (default: the PROGRAM's
+# RUNTIME_OUTPUT_DIRECTORY, else CMAKE_RUNTIME_OUTPUT_DIRECTORY, else the
+# current binary directory; $<CONFIG>, $<1:...> and $<0:...> are its only
+# generator expressions): one
 # sk-launcher run on the template, which also writes the filled companion
 # script. The target <name>'s properties SK_LAUNCHER_FILE and SK_SCRIPT_FILE
 # name the two files.
 #
 # In both forms <name> is an executable target whose file is the launcher,
-# so add_test, add_custom_command and $<TARGET_FILE:> take it as they take
-# any program, with the cross emulator.
+# so add_test and add_custom_command run it by its name as they run any
+# program, with the cross emulator, and $<TARGET_FILE:> names it. Its build
+# steps of its own run under every generator where it has the property
+# SK_BUILD_STEPS, or gtest_discover_tests was called on it.
 #
 # PROGRAM: the launcher takes the program's own
 # file name (OUTPUT_NAME: another, with the tree's executable suffix), and
@@ -337,9 +341,8 @@ function(_sk_configurations out)
 endfunction()
 
 # <name>, in both forms, is an executable target with no object of its
-# own whose link is the stamp (_sk_launcher_route), so that add_test,
-# add_custom_command and $<TARGET_FILE:> take it as any program, with the
-# cross emulator. The form decides only where --target and the directories
+# own whose link is the stamp (_sk_launcher_route), so that add_test and
+# add_custom_command run it as any program, with the cross emulator. The form decides only where --target and the directories
 # come from: <program>, a target, or <target_program>, a file. Its arguments are
 # sk-launcher's own, one a line, in a file generated with the build system
 # per configuration (written only when its text changes), on which the
