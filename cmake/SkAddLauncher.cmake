@@ -342,8 +342,9 @@ endfunction()
 
 # <name>, in both forms, is an executable target with no object of its
 # own whose link is the stamp (_sk_launcher_route), so that add_test and
-# add_custom_command run it as any program, with the cross emulator. The form decides only where --target and the directories
-# come from: <program>, a target, or <target_program>, a file. Its arguments are
+# add_custom_command run it as any program, with the cross emulator. The
+# form decides only where --target and the directories come from:
+# <program>, a target, or <target_program>, a file. Its arguments are
 # sk-launcher's own, one a line, in a file generated with the build system
 # per configuration (written only when its text changes), on which the
 # stamp depends with sk-launcher and the template: the launcher is made

@@ -1,6 +1,6 @@
 # The helpers of the package suite's steps, one file each beside this one
 # (install, cpack, cmake_consumer, link_shapes, make_consumer, example,
-# runtime_dlls), which include it after cmake_minimum_required. Each step
+# runtime_dlls, gtest_consumer, no_language), which include it after cmake_minimum_required. Each step
 # is run as cmake -DWORK=<scratch> [options] -P <step>.cmake, and uses the
 # installed package as a project of someone else's would use it.
 #
