@@ -110,6 +110,9 @@ function(sk_add_launcher name)
   elseif(TARGET "${name}")
     message(FATAL_ERROR "sk_add_launcher(${name}): ${name} is a target already; "
         "the launcher's target needs a name of its own")
+  elseif(NOT name MATCHES "^[A-Za-z0-9_.+-]+$")
+    message(FATAL_ERROR "sk_add_launcher(${name}): '${name}' is no name of a target: "
+        "it takes ASCII letters, digits and _ . + - alone")
   endif()
   set(tool StagekitLauncher::sk-launcher)
   if(NOT TARGET ${tool})
@@ -203,6 +206,11 @@ function(sk_add_launcher name)
       list(APPEND made "${config_dir}")
     endforeach()
   endif()
+  foreach(config_dir IN LISTS made)
+    if(EXISTS "${config_dir}" AND NOT IS_DIRECTORY "${config_dir}")
+      message(FATAL_ERROR "sk_add_launcher(${name}): its directory ${config_dir} is a file")
+    endif()
+  endforeach()
   file(MAKE_DIRECTORY ${made} "${CMAKE_CURRENT_BINARY_DIR}/sk")
 
   _sk_add_launcher_target("${name}" "${arg_PROGRAM}" "${arg_TARGET_PROGRAM}"
