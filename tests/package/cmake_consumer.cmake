@@ -271,7 +271,7 @@ set(refusals
     semicolon_dir "sk_add_launcher\\(semicolon_greeter_run\\): the OUTPUT_DIRECTORY '[^']*/a.b' holds a '.' or a line feed"
     genex_dir "sk_add_launcher\\(genex_greeter_run\\): the OUTPUT_DIRECTORY '[$]<TARGET_FILE_DIR:greet>' holds a generator expression"
     target_name "sk_add_launcher\\(blank greeter\\): 'blank greeter' is no name of a target"
-    file_dir "sk_add_launcher\\(filed_greeter_run\\): its directory [^ ]*/filed is a file"
+    file_dir "sk_add_launcher\\(filed_greeter_run\\): its directory .*/filed is a file"
     program_genex_dir "sk_add_launcher\\(odd_greeter_run\\): the RUNTIME_OUTPUT_DIRECTORY of odd_greeter '[^']*/[$]<LOWER_CASE:ODD>' holds a generator expression"
     program_name "sk_add_launcher\\(self_greeter\\): the launcher's target cannot be named as its program's target self_greeter.*name it otherwise")
 while(refusals)

@@ -38,7 +38,7 @@ run("configuring the consumer without a language on the route stub" 20 COMMAND "
     -S "${src}/no-language" -B "${build}" -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}"
     -DSK_LAUNCHER_ROUTE=stub ${cross_args} STATUS rc OUTPUT out ERROR err)
 string(REGEX REPLACE "[ \r\n]+" " " said "${err}")
-set(pattern "sk_add_launcher\\(hello-run\\): on the route stub a launcher's target links a stub of C or C\\+\\+, and neither is enabled in [^ ]*/no-language;")
+set(pattern "sk_add_launcher\\(hello-run\\): on the route stub a launcher's target links a stub of C or C\\+\\+, and neither is enabled in .*/no-language;")
 if(rc EQUAL 0 OR NOT said MATCHES "${pattern}")
   message(FATAL_ERROR "on the route stub: status ${rc}, not the message ${pattern}:\n${out}${err}")
 endif()
