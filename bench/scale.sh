@@ -26,7 +26,7 @@
 #   -G           the CMake generator (default: Ninja, then Unix Makefiles,
 #                CMake's default on Linux, each measured in turn)
 #   -R ROUTE     SK_LAUNCHER_ROUTE, a route forced (default: the generator's)
-#                link: one linker-launcher link per launcher target in all;
+#                link: one sk-launcher --link per launcher target in all;
 #                stub: the launchers written over a linked stub, as a
 #                generator without linker launchers makes them (Visual
 #                Studio, Xcode)

@@ -8,16 +8,16 @@
 #   SK_TEMPLATE                   the template the launchers are copies of
 #   SK_TOOL_DEPENDS               targets built before a launcher is made (optional)
 #   SK_EXECUTABLE                 its file as a plain path, when it is not
-#                                 imported: a linker launcher takes no
+#                                 imported: a link rule takes no
 #                                 generator expression
 # Nothing is read from the caller's variables but CMake's own and the cache
 # variable SK_LAUNCHER_ROUTE (below). Every property of the function's own
-# but the two it documents, SK_LAUNCHER_FILE and SK_SCRIPT_FILE, begins
-# with _SK_.
+# but the three it documents, SK_LAUNCHER_FILE, SK_SCRIPT_FILE and
+# SK_BUILD_STEPS, begins with _SK_.
 #
-# CMake 3.21 is the oldest this file is written for: <LANG>_LINKER_LAUNCHER,
-# $<TARGET_RUNTIME_DLLS>, the directory property IMPORTED_TARGETS and
-# install(CODE ALL_COMPONENTS) came with it.
+# CMake 3.21 is the oldest this file is written for: $<TARGET_RUNTIME_DLLS>,
+# the directory property IMPORTED_TARGETS and install(CODE ALL_COMPONENTS)
+# came with it.
 
 # The functions keep the policies of the version they are written for,
 # whatever the calling project's minimum.
@@ -34,6 +34,9 @@ if(_sk_role STREQUAL "PROJECT")
   define_property(TARGET PROPERTY SK_SCRIPT_FILE
       BRIEF_DOCS "The launcher's companion shell script, made by sk_add_launcher"
       FULL_DOCS "Set by sk_add_launcher on the launcher's target: sk/<name>.sh in the binary directory of the call.")
+  define_property(TARGET PROPERTY SK_BUILD_STEPS
+      BRIEF_DOCS "The launcher's target has build steps of its own"
+      FULL_DOCS "Set on a launcher's target that add_custom_command(TARGET) gives steps: its own target makes it, so that they run under every generator.")
   set(SK_LAUNCHER_ROUTE "" CACHE STRING
       "How sk_add_launcher makes a launcher's target: empty (by the generator), link or stub")
   set_property(CACHE SK_LAUNCHER_ROUTE PROPERTY STRINGS ";link;stub")
@@ -49,15 +52,19 @@ include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
 #     [DEPLIBS <absolute path of a library description file>...]
 #     [WINDOWS_FORM wine|msys|given] [SUBSYSTEM windows|console]
 #     [OUTPUT_DIRECTORY <dir>] [OUTPUT_NAME <file name>] [ABSOLUTE_DIRS])
-# Makes the launcher in OUTPUT_DIRECTORY (default:
-# CMAKE_RUNTIME_OUTPUT_DIRECTORY, else the current binary directory): one
+# Makes the launcher in OUTPUT_DIRECTORY (default: the PROGRAM's
+# RUNTIME_OUTPUT_DIRECTORY, else CMAKE_RUNTIME_OUTPUT_DIRECTORY, else the
+# current binary directory; $<CONFIG>, $<1:...> and $<0:...> are its only
+# generator expressions): one
 # sk-launcher run on the template, which also writes the filled companion
 # script. The target <name>'s properties SK_LAUNCHER_FILE and SK_SCRIPT_FILE
 # name the two files.
 #
 # In both forms <name> is an executable target whose file is the launcher,
-# so add_test, add_custom_command and $<TARGET_FILE:> take it as they take
-# any program, with the cross emulator.
+# so add_test and add_custom_command run it by its name as they run any
+# program, with the cross emulator, and $<TARGET_FILE:> names it. Its build
+# steps of its own run under every generator where it has the property
+# SK_BUILD_STEPS, or gtest_discover_tests was called on it.
 #
 # PROGRAM: the launcher takes the program's own
 # file name (OUTPUT_NAME: another, with the tree's executable suffix), and
@@ -103,6 +110,9 @@ function(sk_add_launcher name)
   elseif(TARGET "${name}")
     message(FATAL_ERROR "sk_add_launcher(${name}): ${name} is a target already; "
         "the launcher's target needs a name of its own")
+  elseif(NOT name MATCHES "^[A-Za-z0-9_.+-]+$")
+    message(FATAL_ERROR "sk_add_launcher(${name}): '${name}' is no name of a target: "
+        "it takes ASCII letters, digits and _ . + - alone")
   endif()
   set(tool StagekitLauncher::sk-launcher)
   if(NOT TARGET ${tool})
@@ -114,14 +124,27 @@ function(sk_add_launcher name)
   if(NOT tool_depends)
     set(tool_depends "")
   endif()
+  # Where the program would have gone, as CMake takes its directory: a
+  # relative one from the program's binary directory.
+  set(base "${CMAKE_CURRENT_BINARY_DIR}")
+  set(from OUTPUT_DIRECTORY)
+  if(NOT arg_OUTPUT_DIRECTORY AND arg_PROGRAM AND TARGET "${arg_PROGRAM}")
+    get_target_property(program_dir "${arg_PROGRAM}" RUNTIME_OUTPUT_DIRECTORY)
+    if(program_dir)
+      set(arg_OUTPUT_DIRECTORY "${program_dir}")
+      set(from "RUNTIME_OUTPUT_DIRECTORY of ${arg_PROGRAM}")
+      get_target_property(base "${arg_PROGRAM}" BINARY_DIR)
+    endif()
+  endif()
   if(NOT arg_OUTPUT_DIRECTORY AND CMAKE_RUNTIME_OUTPUT_DIRECTORY)
     set(arg_OUTPUT_DIRECTORY "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+    set(from CMAKE_RUNTIME_OUTPUT_DIRECTORY)
   elseif(NOT arg_OUTPUT_DIRECTORY)
     set(arg_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
+  _sk_plain_directory("${name}" arg_OUTPUT_DIRECTORY "${from}")
   # As the build's own outputs are: a relative directory is in the build tree.
-  get_filename_component(arg_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}" ABSOLUTE
-      BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  get_filename_component(arg_OUTPUT_DIRECTORY "${arg_OUTPUT_DIRECTORY}" ABSOLUTE BASE_DIR "${base}")
 
   # The platform's library search variable, where the launcher has
   # directories for it (_sk_library_dir_args): a launcher of a file without
@@ -175,11 +198,75 @@ function(sk_add_launcher name)
     list(APPEND args --windows-form "${arg_WINDOWS_FORM}")
   endif()
   set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}.sh")
-  file(MAKE_DIRECTORY "${arg_OUTPUT_DIRECTORY}" "${CMAKE_CURRENT_BINARY_DIR}/sk")
+  set(made "${arg_OUTPUT_DIRECTORY}")
+  if(made MATCHES "[$]<CONFIG>")
+    set(made "")
+    foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
+      string(REPLACE "$<CONFIG>" "${config}" config_dir "${arg_OUTPUT_DIRECTORY}")
+      list(APPEND made "${config_dir}")
+    endforeach()
+  endif()
+  foreach(config_dir IN LISTS made)
+    if(EXISTS "${config_dir}" AND NOT IS_DIRECTORY "${config_dir}")
+      message(FATAL_ERROR "sk_add_launcher(${name}): its directory ${config_dir} is a file")
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${made} "${CMAKE_CURRENT_BINARY_DIR}/sk")
 
   _sk_add_launcher_target("${name}" "${arg_PROGRAM}" "${arg_TARGET_PROGRAM}"
       "${arg_OUTPUT_DIRECTORY}" "${arg_OUTPUT_NAME}" "${script_file}" "${template}"
       "${tool_depends}" "${args}" "${arg_LIB_PATH_DIRS}")
+endfunction()
+
+# <var>: the launcher's directory, taken from <what>, as a plain path, but
+# for $<CONFIG> under a multi-configuration generator (the launcher's place
+# is then that configuration's own). Expressions whose value is the same in
+# every configuration, $<1:...> and $<0:...>, the usual way to keep CMake
+# from adding the configuration, are resolved; any other is refused, and so
+# is a ';' or a line feed, which would split the launcher's arguments.
+function(_sk_plain_directory name var what)
+  set(dir "${${var}}")
+  set(given "${dir}")
+  set(open "[$]<([01]):(([^<>]|[$]<CONFIG>)*)>")
+  while(dir MATCHES "${open}")
+    if(CMAKE_MATCH_1)
+      set(value "${CMAKE_MATCH_2}")
+    else()
+      set(value "")
+    endif()
+    string(FIND "${dir}" "${CMAKE_MATCH_0}" at)
+    string(LENGTH "${CMAKE_MATCH_0}" length)
+    string(SUBSTRING "${dir}" 0 ${at} head)
+    math(EXPR at "${at} + ${length}")
+    string(SUBSTRING "${dir}" ${at} -1 tail)
+    set(dir "${head}${value}${tail}")
+  endwhile()
+  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(NOT multi)
+    string(REPLACE "$<CONFIG>" "${CMAKE_BUILD_TYPE}" dir "${dir}")
+  endif()
+  string(REPLACE "$<CONFIG>" "" rest "${dir}")
+  if(rest MATCHES "[$]<")
+    message(FATAL_ERROR "sk_add_launcher(${name}): the ${what} '${given}' holds a generator "
+        "expression, which the launcher's place cannot be: give a plain directory "
+        "($<CONFIG>, $<1:...> and $<0:...> are taken)")
+  endif()
+  if(dir MATCHES "[;\n]")
+    string(REPLACE "\n" "\\n" given "${given}")
+    message(FATAL_ERROR "sk_add_launcher(${name}): the ${what} '${given}' holds a ';' or a line "
+        "feed, which would split the launcher's arguments")
+  endif()
+  set(${var} "${dir}" PARENT_SCOPE)
+endfunction()
+
+# Refuses a program's file name that the companion script cannot hold
+# (stamp/fill.cpp takes these bytes alone), in one line, where the build
+# would refuse it and leave the directory's later launchers unmade.
+function(_sk_check_program_name name file what)
+  if(NOT file MATCHES "^[A-Za-z0-9_.+,%@=^-]+$")
+    message(FATAL_ERROR "sk_add_launcher(${name}): the program's file name '${file}' (the ${what}) "
+        "cannot stand in the companion script: it takes ASCII letters, digits and - _ . + , % @ = ^ alone")
+  endif()
 endfunction()
 
 # <out>: the arguments that give a launcher its library directories, in
@@ -209,9 +296,9 @@ endfunction()
 # over). Why, and what each costs: "How a launcher is made: the routes" in
 # doc/internals.md. The cache variable SK_LAUNCHER_ROUTE forces link or
 # stub with any generator (bench/scale.sh, the package suite).
-function(_sk_launcher_route out)
+function(_sk_launcher_route out name)
   if(NOT SK_LAUNCHER_ROUTE MATCHES "^(link|stub|)$")
-    message(FATAL_ERROR "sk_add_launcher: SK_LAUNCHER_ROUTE is link, stub or empty, not '${SK_LAUNCHER_ROUTE}'")
+    message(FATAL_ERROR "sk_add_launcher(${name}): SK_LAUNCHER_ROUTE is link, stub or empty, not '${SK_LAUNCHER_ROUTE}'")
   endif()
   if(SK_LAUNCHER_ROUTE STREQUAL "stub" OR NOT CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
     set(route stub)
@@ -265,10 +352,10 @@ function(_sk_configurations out)
 endfunction()
 
 # <name>, in both forms, is an executable target with no object of its
-# own whose link is the stamp (_sk_launcher_route), so that add_test,
-# add_custom_command and $<TARGET_FILE:> take it as any program, with the
-# cross emulator. The form decides only where --target and the directories
-# come from: <program>, a target, or <target_program>, a file. Its arguments are
+# own whose link is the stamp (_sk_launcher_route), so that add_test and
+# add_custom_command run it as any program, with the cross emulator. The
+# form decides only where --target and the directories come from:
+# <program>, a target, or <target_program>, a file. Its arguments are
 # sk-launcher's own, one a line, in a file generated with the build system
 # per configuration (written only when its text changes), on which the
 # stamp depends with sk-launcher and the template: the launcher is made
@@ -282,6 +369,12 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     set(launcher "${dir}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
     _sk_claim_file("${name}" "${launcher}")
     string(REPLACE ">" "$<ANGLE-R>" place "${dir}")
+    string(REPLACE "$<CONFIG$<ANGLE-R>" "$<CONFIG>" place "${place}")
+    string(GENEX_STRIP "${target_program}" plain)
+    if(plain STREQUAL target_program)
+      get_filename_component(program_file "${target_program}" NAME)
+      _sk_check_program_name("${name}" "${program_file}" "TARGET_PROGRAM")
+    endif()
     set(target_arg "${target_program}")
     set(libraries "")
   else()
@@ -319,19 +412,39 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
       endif()
       set(output_name "${program_name}")
     endif()
+    if(WIN32)
+      set(suffix .exe)
+    else()
+      get_target_property(suffix "${program}" SUFFIX)
+      if(NOT suffix)
+        set(suffix "${CMAKE_EXECUTABLE_SUFFIX}")
+      endif()
+    endif()
+    string(GENEX_STRIP "${program_name}" plain)
+    if(plain STREQUAL program_name)
+      _sk_check_program_name("${name}" "${program_name}${suffix}" "OUTPUT_NAME of ${program}")
+    endif()
     # Each configuration of a multi-configuration generator has places of its
     # own, as CMake gives its outputs: <dir>/<config>/, the program in
     # <dir>/<config>/.libs/, the script in sk/<config>/. A generator
     # expression in a directory keeps CMake from adding the configuration to
     # it, again, and after .libs.
     string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
+    string(REPLACE "$<CONFIG$<ANGLE-R>" "$<CONFIG>" dir_genex "${dir_genex}")
     get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
     if(multi)
+      # A directory of $<CONFIG> is the configuration's own already.
       set(place "${dir_genex}/$<CONFIG>")
+      set(config_dir "${dir}/$<CONFIG>")
+      if(dir MATCHES "[$]<CONFIG>")
+        set(place "${dir_genex}")
+        set(config_dir "${dir}")
+      endif()
       set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/$<CONFIG>/${name}.sh")
       # sk-launcher makes no directory.
       foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
-        file(MAKE_DIRECTORY "${dir}/${config}" "${CMAKE_CURRENT_BINARY_DIR}/sk/${config}")
+        string(REPLACE "$<CONFIG>" "${config}" made "${config_dir}")
+        file(MAKE_DIRECTORY "${made}" "${CMAKE_CURRENT_BINARY_DIR}/sk/${config}")
       endforeach()
     else()
       set(place "${dir}")
@@ -379,7 +492,7 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
   if(NOT stamp_file)
     get_target_property(stamp_file StagekitLauncher::sk-launcher IMPORTED_LOCATION)
   endif()
-  _sk_launcher_route(route)
+  _sk_launcher_route(route "${name}")
   # The opt-in (StagekitLaunchAll.cmake) gives a program a launcher that is
   # made before the program, since the program's own build steps (a
   # POST_BUILD test discovery) run it: on the routes each and directory the
@@ -427,16 +540,23 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
   else()
     set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}-$<CONFIG>.args")
     file(GENERATE OUTPUT "${args_file}" CONTENT "${content}\n")
-    # No compiler runs, but CMake writes the link rule of a language the
-    # project has.
-    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-    if("C" IN_LIST languages)
-      set(lang C)
-    elseif("CXX" IN_LIST languages)
-      set(lang CXX)
+    if(route STREQUAL "stub")
+      # The stub is compiled and linked: by a language of this directory's,
+      # whose rules are its variables (a project may enable C or C++ in a
+      # subdirectory alone).
+      if(CMAKE_C_COMPILER_LOADED)
+        set(lang C)
+      elseif(CMAKE_CXX_COMPILER_LOADED)
+        set(lang CXX)
+      else()
+        message(FATAL_ERROR "sk_add_launcher(${name}): on the route stub a launcher's target "
+            "links a stub of C or C++, and neither is enabled in ${CMAKE_CURRENT_SOURCE_DIR}; "
+            "enable one there (enable_language(C))")
+      endif()
     else()
-      message(FATAL_ERROR "sk_add_launcher(${name}): a launcher's target takes the link rule "
-          "of the language C or CXX; enable one of them (project(... C))")
+      # The link is the stamp, by the package's own link rule (set at the
+      # directory's end), so no language of the project's need be there.
+      set(lang SK_LAUNCHER)
     endif()
     set(link_depends "${args_file};${stamp};${template}")
   endif()
@@ -479,31 +599,16 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     _sk_directory_target(each_target "${set}")
     add_dependencies(${name} ${each_target})
   else()
-    set_target_properties(${name} PROPERTIES ${lang}_LINKER_LAUNCHER "${stamp_file};--link")
     target_link_options(${name} PRIVATE "--sk-args=${args_file}")
+    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL "${stamp_file}")
+    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_LINK ON)
   endif()
+  set_property(TARGET ${name} PROPERTY _SK_ROUTE ${route})
   if(route STREQUAL "directory")
-    # One rule a launcher, whose output is the launcher alone, and no
-    # comment: a second output, or a comment (CMake's own by default),
-    # would cost a CMake process each time it runs.
-    # The launcher's target goes after the directory's, and building it
-    # finds its launcher made, but for a launcher whose file has the name of
-    # its target: CMake takes a rule's input of that name for the target, and
-    # the directory's target then goes after it.
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    # Made by the directory's target (_sk_add_launcher_directory_end), but
+    # for a launcher with build steps of its own.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON _SK_ARGS_FILE "${args_file}")
     _sk_directory_target(directory_target "${set}")
-    add_custom_command(OUTPUT "${launcher}"
-        COMMAND "${stamp_file}" --link "--sk-args=${args_file}"
-        DEPENDS "${args_file}" "${stamp}" "${template}" ${tool_depends}
-        BYPRODUCTS "${script_file}"
-        COMMENT ""
-        VERBATIM)
-    set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHER_OUTPUTS${set} "${launcher}")
-    get_filename_component(file_name "${launcher}" NAME)
-    string(REGEX REPLACE "[.]exe$" "" file_name "${file_name}")
-    if(NOT file_name STREQUAL name)
-      add_dependencies(${name} ${directory_target})
-    endif()
   endif()
   if(before_program AND route STREQUAL "directory")
     add_dependencies(${program} ${directory_target})
@@ -547,67 +652,136 @@ function(_sk_claim_file name file)
   endif()
 endfunction()
 
-# At the end of a directory with launchers of the PROGRAM form, in its
-# scope: the target that makes them, on the routes each and directory.
-# - each: the one sk-launcher --link-each run, on the list of their
-#   arguments, and the link rule of the language SK_LAUNCHER, which CMake
-#   reads from the directory's variables.
-# - directory: a target in all whose rules make the launchers.
-function(_sk_add_launcher_directory_end)
-  foreach(set IN ITEMS "" _out_of_all)
-    _sk_add_launcher_set_end("${set}")
-  endforeach()
-  if(DEFINED CMAKE_SK_LAUNCHER_LINK_EXECUTABLE)
-    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "${CMAKE_SK_LAUNCHER_LINK_EXECUTABLE}" PARENT_SCOPE)
+# 1 in <out> when the launcher target <name> has build steps of its own
+# (add_custom_command(TARGET)), which CMake does not tell: the property
+# SK_BUILD_STEPS says so, and gtest_discover_tests marks its target with
+# CTEST_DISCOVERED_TEST_COUNTER. A test list depends on the program.
+function(_sk_build_steps out name)
+  get_target_property(steps ${name} SK_BUILD_STEPS)
+  get_target_property(discovered ${name} CTEST_DISCOVERED_TEST_COUNTER)
+  if(steps OR discovered)
+    set(${out} 1 PARENT_SCOPE)
+  else()
+    set(${out} 0 PARENT_SCOPE)
   endif()
 endfunction()
 
-# The target of one set of the directory's launchers (_sk_directory_target):
-# the set in all is made by all; the other, by the programs that need it.
-macro(_sk_add_launcher_set_end set)
-  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
-  get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST${set})
-  get_property(outputs DIRECTORY PROPERTY _SK_LAUNCHER_OUTPUTS${set})
-  if(blocks)
-    get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
-    get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
-    get_target_property(tool_depends StagekitLauncher::sk-launcher SK_TOOL_DEPENDS)
-    if(NOT tool_depends)
-      set(tool_depends "")
-    endif()
-    set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.list")
-    set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.done")
-    file(GENERATE OUTPUT "${list}" CONTENT "${blocks}")
-    file(RELATIVE_PATH where "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
-    add_custom_command(OUTPUT "${done}"
-        COMMAND "${tool}" --link-each "${list}" "${done}"
-        DEPENDS "${list}" "${tool}" "${template}" ${tool_depends}
-        COMMENT "Stamping the launchers in ./${where}"
-        VERBATIM)
-    add_custom_target(${target} DEPENDS "${done}")
-    string(REPLACE "'" "'\\''" quoted "${tool}")
-    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "test -f <TARGET> || '${quoted}' --link <LINK_FLAGS>")
-  elseif(outputs AND set)
-    add_custom_target(${target} DEPENDS ${outputs})
-  elseif(outputs)
-    add_custom_target(${target} ALL DEPENDS ${outputs})
-    # all builds a program outside all through its launcher, as with the
-    # other generators; not one that the opt-in gave its launcher. (The
-    # programs of all need no such order, which would go round where a
-    # program's build runs a launcher of this directory.)
-    get_property(launchers DIRECTORY PROPERTY _SK_LAUNCHERS)
-    foreach(name IN LISTS launchers)
-      get_target_property(program ${name} _SK_PROGRAM)
-      if(program)
-        get_target_property(excluded ${program} EXCLUDE_FROM_ALL)
-        get_target_property(before_program ${program} _SK_LAUNCH_ALL)
-        if(excluded AND NOT before_program)
-          add_dependencies(${target} ${program})
-        endif()
-      endif()
-    endforeach()
+# At the end of a directory with launchers, in its scope: the target that
+# makes them, on the routes each and directory, and the link rule of the
+# language SK_LAUNCHER, which CMake reads from the directory's variables.
+# - each: the one sk-launcher --link-each run, on the list of their
+#   arguments.
+# - directory: a target in all whose rules make the launchers.
+# A launcher with build steps is made by its own target, in all, and its
+# link follows its program's, so that the steps run under every generator
+# and again when the program changes.
+function(_sk_add_launcher_directory_end)
+  get_property(launchers DIRECTORY PROPERTY _SK_LAUNCHERS)
+  get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
+  get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
+  get_target_property(tool_depends StagekitLauncher::sk-launcher SK_TOOL_DEPENDS)
+  if(NOT tool_depends)
+    set(tool_depends "")
   endif()
-endmacro()
+  # The rules of each set of the directory (_sk_directory_target).
+  set(outputs "")
+  set(outputs_out_of_all "")
+  foreach(name IN LISTS launchers)
+    get_target_property(route ${name} _SK_ROUTE)
+    get_target_property(program ${name} _SK_PROGRAM)
+    get_target_property(set ${name} _SK_SET)
+    _sk_build_steps(steps ${name})
+    if(steps)
+      if(program)
+        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+      endif()
+      # That link leaves a launcher that is there as it is: it is newer
+      # than the program all the same.
+      if(program AND route STREQUAL "each")
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -E touch_nocreate "$<TARGET_FILE:${name}>" VERBATIM)
+      endif()
+      if(route STREQUAL "directory" AND NOT set)
+        set_property(TARGET ${name} PROPERTY EXCLUDE_FROM_ALL OFF)
+      endif()
+    elseif(route STREQUAL "directory")
+      # One rule a launcher, whose output is the launcher alone, and no
+      # comment: a second output, or a comment (CMake's own by default),
+      # would cost a CMake process each time it runs.
+      get_target_property(launcher ${name} SK_LAUNCHER_FILE)
+      get_target_property(script_file ${name} SK_SCRIPT_FILE)
+      get_target_property(args_file ${name} _SK_ARGS_FILE)
+      add_custom_command(OUTPUT "${launcher}"
+          COMMAND "${tool}" --link "--sk-args=${args_file}"
+          DEPENDS "${args_file}" "$<TARGET_FILE:StagekitLauncher::sk-launcher>" "${template}"
+                  ${tool_depends}
+          BYPRODUCTS "${script_file}"
+          COMMENT ""
+          VERBATIM)
+      list(APPEND outputs${set} "${launcher}")
+      # The launcher's target goes after the directory's, and building it
+      # finds its launcher made, but for a launcher whose file has the name
+      # of its target: CMake takes a rule's input of that name for the
+      # target, and the directory's target then goes after it.
+      get_filename_component(file_name "${launcher}" NAME)
+      string(REGEX REPLACE "[.]exe$" "" file_name "${file_name}")
+      if(NOT file_name STREQUAL name)
+        get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
+        add_dependencies(${name} ${target})
+      endif()
+    endif()
+  endforeach()
+  if(CMAKE_HOST_WIN32)
+    set(quoted "\"${tool}\"")
+  else()
+    string(REPLACE "'" "'\\''" quoted "${tool}")
+    set(quoted "'${quoted}'")
+  endif()
+  get_property(link DIRECTORY PROPERTY _SK_LAUNCHERS_LINK)
+  get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST)
+  get_property(blocks_out_of_all DIRECTORY PROPERTY _SK_LAUNCHERS_LIST_out_of_all)
+  if(link)
+    # A link on the route each given this rule makes its directory's list.
+    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "${quoted} --link <LINK_FLAGS>" PARENT_SCOPE)
+  elseif(blocks OR blocks_out_of_all)
+    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "test -f <TARGET> || ${quoted} --link <LINK_FLAGS>"
+        PARENT_SCOPE)
+  endif()
+  # The set in all is made by all; the other, by the programs that need it.
+  foreach(set IN ITEMS "" _out_of_all)
+    get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
+    if(blocks${set})
+      set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.list")
+      set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.done")
+      file(GENERATE OUTPUT "${list}" CONTENT "${blocks${set}}")
+      file(RELATIVE_PATH where "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+      add_custom_command(OUTPUT "${done}"
+          COMMAND "${tool}" --link-each "${list}" "${done}"
+          DEPENDS "${list}" "${tool}" "${template}" ${tool_depends}
+          COMMENT "Stamping the launchers in ./${where}"
+          VERBATIM)
+      add_custom_target(${target} DEPENDS "${done}")
+    elseif(outputs${set} AND set)
+      add_custom_target(${target} DEPENDS ${outputs${set}})
+    elseif(outputs${set})
+      add_custom_target(${target} ALL DEPENDS ${outputs})
+      # all builds a program outside all through its launcher, as with the
+      # other generators; not one that the opt-in gave its launcher. (The
+      # programs of all need no such order, which would go round where a
+      # program's build runs a launcher of this directory.)
+      foreach(name IN LISTS launchers)
+        get_target_property(program ${name} _SK_PROGRAM)
+        if(program)
+          get_target_property(excluded ${program} EXCLUDE_FROM_ALL)
+          get_target_property(before_program ${program} _SK_LAUNCH_ALL)
+          if(excluded AND NOT before_program)
+            add_dependencies(${target} ${program})
+          endif()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endfunction()
 
 # At install time, for each launcher: its target, its file, its program's
 # target and file, the program's install RPATH (natively), and the build

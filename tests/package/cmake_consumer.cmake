@@ -116,6 +116,15 @@ if(NOT listings OR NOT EXISTS "${build}/${bin}/.libs/plain_greeter${exe}")
 endif()
 # all builds a program outside all through its launcher.
 check_runs("${build}/${bin}" hidden_greeter)
+# The places taken from the program's own directory and from $<CONFIG>.
+set(config "")
+set(config_dir "")
+if(GENERATOR MATCHES "Multi-Config")
+  set(config Debug)
+  set(config_dir /Debug)
+endif()
+check_runs("${build}/placed${config_dir}" greeter)
+check_runs("${build}/per-${config}" greeter)
 
 # A second build does nothing; a changed input stamps again the launchers
 # it is an input of, and nothing else: no program is linked again, and
@@ -263,7 +272,15 @@ set(refusals
     moved "sk_add_launcher\\(plain_greeter_run\\): the RUNTIME_OUTPUT_DIRECTORY of plain_greeter became '[^']*/elsewhere' after its launcher plain_greeter_run took '[^']*/[.]libs>'"
     moved_debug "sk_add_launcher\\(plain_greeter_run\\): the RUNTIME_OUTPUT_DIRECTORY_DEBUG of plain_greeter became"
     suffix "sk_add_launcher\\(plain_greeter_run\\): the SUFFIX of plain_greeter became '[.]bin' after its launcher plain_greeter_run took"
-    route "sk_add_launcher: SK_LAUNCHER_ROUTE is link, stub or empty, not 'fast'"
+    route "sk_add_launcher\\(greeter\\): SK_LAUNCHER_ROUTE is link, stub or empty, not 'fast'"
+    spaced_name "sk_add_launcher\\(spaced_greeter_run\\): the program's file name 'greet er(\\.exe)?' \\(the OUTPUT_NAME of spaced_greeter\\) cannot stand in the companion script"
+    letter_name "sk_add_launcher\\(letter_greeter_run\\): the program's file name 'grüßer(\\.exe)?' \\(the OUTPUT_NAME of letter_greeter\\) cannot stand"
+    listed_name "sk_add_launcher\\(spaced_listed\\): the program's file name 'my tool(\\.exe)?' \\(the TARGET_PROGRAM\\) cannot stand"
+    semicolon_dir "sk_add_launcher\\(semicolon_greeter_run\\): the OUTPUT_DIRECTORY '[^']*/a.b' holds a '.' or a line feed"
+    genex_dir "sk_add_launcher\\(genex_greeter_run\\): the OUTPUT_DIRECTORY '[$]<TARGET_FILE_DIR:greet>' holds a generator expression"
+    target_name "sk_add_launcher\\(blank greeter\\): 'blank greeter' is no name of a target"
+    file_dir "sk_add_launcher\\(filed_greeter_run\\): its directory .*/filed is a file"
+    program_genex_dir "sk_add_launcher\\(odd_greeter_run\\): the RUNTIME_OUTPUT_DIRECTORY of odd_greeter '[^']*/[$]<LOWER_CASE:ODD>' holds a generator expression"
     program_name "sk_add_launcher\\(self_greeter\\): the launcher's target cannot be named as its program's target self_greeter.*name it otherwise")
 while(refusals)
   list(POP_FRONT refusals case pattern)
