@@ -224,8 +224,13 @@ endfunction()
 # every configuration, $<1:...> and $<0:...>, the usual way to keep CMake
 # from adding the configuration, are resolved; any other is refused, and so
 # is a ';' or a line feed, which would split the launcher's arguments.
+# With a fourth argument <why>, a refusal is its reason in <why>, and no
+# error.
 function(_sk_plain_directory name var what)
   set(dir "${${var}}")
+  if(ARGC GREATER 3)
+    set(${ARGV3} "" PARENT_SCOPE)
+  endif()
   set(given "${dir}")
   set(open "[$]<([01]):(([^<>]|[$]<CONFIG>)*)>")
   while(dir MATCHES "${open}")
@@ -246,15 +251,21 @@ function(_sk_plain_directory name var what)
     string(REPLACE "$<CONFIG>" "${CMAKE_BUILD_TYPE}" dir "${dir}")
   endif()
   string(REPLACE "$<CONFIG>" "" rest "${dir}")
+  set(why "")
   if(rest MATCHES "[$]<")
-    message(FATAL_ERROR "sk_add_launcher(${name}): the ${what} '${given}' holds a generator "
-        "expression, which the launcher's place cannot be: give a plain directory "
-        "($<CONFIG>, $<1:...> and $<0:...> are taken)")
-  endif()
-  if(dir MATCHES "[;\n]")
+    string(CONCAT why "the ${what} '${given}' holds a generator expression, which the "
+        "launcher's place cannot be: give a plain directory ($<CONFIG>, $<1:...> and $<0:...> "
+        "are taken)")
+  elseif(dir MATCHES "[;\n]")
     string(REPLACE "\n" "\\n" given "${given}")
-    message(FATAL_ERROR "sk_add_launcher(${name}): the ${what} '${given}' holds a ';' or a line "
-        "feed, which would split the launcher's arguments")
+    string(CONCAT why "the ${what} '${given}' holds a ';' or a line feed, which would split "
+        "the launcher's arguments")
+  endif()
+  if(why AND ARGC GREATER 3)
+    set(${ARGV3} "${why}" PARENT_SCOPE)
+    return()
+  elseif(why)
+    message(FATAL_ERROR "sk_add_launcher(${name}): ${why}")
   endif()
   set(${var} "${dir}" PARENT_SCOPE)
 endfunction()
@@ -604,6 +615,7 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
     set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_LINK ON)
   endif()
   set_property(TARGET ${name} PROPERTY _SK_ROUTE ${route})
+  set_property(TARGET ${name} PROPERTY _SK_SET "${set}")
   if(route STREQUAL "directory")
     # Made by the directory's target (_sk_add_launcher_directory_end), but
     # for a launcher with build steps of its own.
@@ -690,6 +702,9 @@ function(_sk_add_launcher_directory_end)
     get_target_property(route ${name} _SK_ROUTE)
     get_target_property(program ${name} _SK_PROGRAM)
     get_target_property(set ${name} _SK_SET)
+    if(NOT set)
+      set(set "")
+    endif()
     _sk_build_steps(steps ${name})
     if(steps)
       if(program)

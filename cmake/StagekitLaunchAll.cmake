@@ -137,10 +137,12 @@ include([==[${_SK_LAUNCH_ALL_DIR}/StagekitLaunchAllTests.cmake]==])
 endfunction()
 
 # <dir>: where <target>'s file goes, the directory given to its launcher;
-# or <why> it has no place known now: a generator expression (known when
-# the build system is written), or a directory of one configuration that
-# is not the others' (the launcher's places are one directory, and under a
-# multi-configuration generator one below it for each).
+# or <why> it can have no launcher: a place that CMake knows only when it
+# writes the build system (a generator expression but $<CONFIG>, $<1:...>
+# and $<0:...>), a directory of one configuration that is not the others'
+# (the launcher's places are one directory, and under a
+# multi-configuration generator one below it for each), or a file name that
+# the companion script cannot hold.
 function(_sk_launch_all_place dir why target multi)
   get_target_property(place ${target} RUNTIME_OUTPUT_DIRECTORY)
   set(reason "")
@@ -161,9 +163,19 @@ function(_sk_launch_all_place dir why target multi)
   if(NOT place)
     get_target_property(place ${target} BINARY_DIR)
   endif()
-  string(GENEX_STRIP "${place}" plain)
-  if(NOT reason AND NOT plain STREQUAL place)
-    set(reason "its output directory ${place} is a generator expression")
+  if(NOT reason)
+    _sk_plain_directory(${target} place "output directory" reason)
+  endif()
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  string(GENEX_STRIP "${name}" plain)
+  if(NOT reason AND NOT plain STREQUAL name)
+    set(reason "its OUTPUT_NAME ${name} is a generator expression")
+  elseif(NOT reason AND NOT name MATCHES "^[A-Za-z0-9_.+,%@=^-]+$")
+    string(CONCAT reason "its file name '${name}' cannot stand in the companion script, which "
+        "takes ASCII letters, digits and - _ . + , % @ = ^ alone")
   endif()
   get_target_property(base ${target} BINARY_DIR)
   get_filename_component(place "${place}" ABSOLUTE BASE_DIR "${base}")

@@ -38,11 +38,16 @@ run("configuring the project with the opt-in" 30 COMMAND "${cmake}" -S "${src}/l
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring failed with status ${rc}:\n${out}${err}")
 endif()
-# One warning, for the one program whose place the generator alone knows.
-string(REGEX MATCHALL "gets no launcher" warnings "${err}")
+# One warning for each program that can have no launcher: the one whose
+# place the generator alone knows, the one whose name the script cannot hold.
+# CMake folds a warning's lines.
+string(REGEX REPLACE "[ \n]+" " " flat "${err}")
+string(REGEX MATCHALL "gets no launcher" warnings "${flat}")
 list(LENGTH warnings count)
-if(NOT count EQUAL 1 OR NOT err MATCHES "StagekitLaunchAll: late_place gets no launcher: its output directory")
-  message(FATAL_ERROR "expected one warning naming late_place, got ${count}:\n${err}")
+if(NOT count EQUAL 2
+   OR NOT flat MATCHES "StagekitLaunchAll: late_place gets no launcher: the output directory '[^']*/late/[$]<LOWER_CASE:[$]<CONFIG>>' holds a generator expression"
+   OR NOT flat MATCHES "StagekitLaunchAll: spaced gets no launcher: its file name 'spaced name' cannot stand")
+  message(FATAL_ERROR "expected a warning naming late_place and one naming spaced, got ${count}:\n${err}")
 endif()
 run("building the project" 60 COMMAND "${cmake}" --build "${build}")
 
