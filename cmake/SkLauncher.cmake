@@ -124,6 +124,7 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/SkLinkClosure.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/wine-env.sh"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS
     "${CMAKE_CURRENT_LIST_DIR}/wine-run"
