@@ -23,38 +23,40 @@ arg=$(printf '\316\251\303\274')
 arg_units="arg 03a9 00fc"
 refused="locale refused: locale::facet::_S_create_c_locale name not valid"
 
-# case_of NOTE EXPECTED [-u VAR]... [VAR=VALUE]...: each program, started with
+# case_of NOTE EXPECTED [-u VAR]... [VAR=VALUE]...: the program, started with
 # the caller's environment changed as given, prints EXPECTED (its lines
 # sorted).
 case_of() {
   note=$1 want=$2
   shift 2
   want=$(printf '%s\n' "$want" | sort)
-  for program in $programs; do
-    got=$(env "$@" "$wine_run" "$prefix" "$program" "$arg" </dev/null 2>&1 | tr -d '\r' | sort)
-    [ "$got" = "$want" ] || fail "$note, $(basename "$program"):
+  got=$(env "$@" "$wine_run" "$prefix" "$program" "$arg" </dev/null 2>&1 | tr -d '\r' | sort)
+  [ "$got" = "$want" ] || fail "$note, $(basename "$program"):
 $got
 expected:
 $want"
-  done
 }
-programs="$*"
 
-case_of "a UTF-8 locale of the caller's" "env LC_CTYPE=C
+# What the program prints without SK_WINE_KEEP_LOCALE, with the caller's
+# own DLL overrides, and with SK_WINE_KEEP_LOCALE=1 and LANG=C.UTF-8.
+plain="env LC_CTYPE=C
 env WINEDLLOVERRIDES=$ours
 locale C
-$arg_units" -u WINEDLLOVERRIDES LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_MESSAGES=C.UTF-8 LC_TERMINAL=x
-case_of "no locale" "env LC_CTYPE=C
-env WINEDLLOVERRIDES=$ours
-locale C
-$arg_units" -u WINEDLLOVERRIDES -u LANG -u LC_ALL -u LC_CTYPE -u LC_MESSAGES
-case_of "the caller's DLL overrides" "env LC_CTYPE=C
+$arg_units"
+overrides="env LC_CTYPE=C
 env WINEDLLOVERRIDES=$ours;d3d9=n
 locale C
-$arg_units" -u LANG -u LC_ALL WINEDLLOVERRIDES=d3d9=n
-case_of "the caller's locale kept" "env LANG=C.UTF-8
+$arg_units"
+kept="env LANG=C.UTF-8
 env LC_CTYPE=C
 env WINEDLLOVERRIDES=$ours
 $refused
-$arg_units" -u WINEDLLOVERRIDES -u LC_ALL SK_WINE_KEEP_LOCALE=1 LANG=C.UTF-8
+$arg_units"
+for program in "$@"; do
+  case_of "a UTF-8 locale of the caller's" "$plain" \
+    -u WINEDLLOVERRIDES LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_MESSAGES=C.UTF-8 LC_TERMINAL=x
+  case_of "no locale" "$plain" -u WINEDLLOVERRIDES -u LANG -u LC_ALL -u LC_CTYPE -u LC_MESSAGES
+  case_of "the caller's DLL overrides" "$overrides" -u LANG -u LC_ALL WINEDLLOVERRIDES=d3d9=n
+  case_of "the caller's locale kept" "$kept" -u WINEDLLOVERRIDES -u LC_ALL SK_WINE_KEEP_LOCALE=1 LANG=C.UTF-8
+done
 exit $status
