@@ -10,6 +10,8 @@
 #   and then kept: the next start does not boot again (the mark is the
 #   same file);
 # - the prefix through a link: the same prefix, the same warm server;
+# - six starts at once from no server, as two trees' ctest -j make them:
+#   each runs its program, and one server serves them all;
 # - the prefix read-only: the program runs, and nothing else is said;
 # - then, the server ended, no wine process of the prefix is left.
 # As root it runs as nobody, on copies in a directory of its own (wine
@@ -94,8 +96,42 @@ ln -s prefix "$scratch/link"
 start "through a link" "$scratch/link"
 [ "$(mark_file)" = "$before" ] || fail "the prefix through a link was booted again: [$before], now [$(mark_file)]"
 
-WINEPREFIX=$prefix wineserver -k 2>/dev/null
-WINEPREFIX=$prefix wineserver -w
+# servers: how many wineservers of the prefix run (their directory is
+# wine's server-DEV-INODE of the prefix).
+servers() {
+  # shellcheck disable=SC2046 # the two numbers
+  set -- $(stat -L -c '%d %i' "$prefix")
+  dir=$(printf 'server-%x-%x' "$1" "$2")
+  for p in /proc/[0-9]*; do
+    case $(cat "$p/comm" 2>/dev/null) in wineserver*) ;; *) continue ;; esac
+    case $(readlink "$p/cwd" 2>/dev/null) in */"$dir") echo "${p#/proc/}" ;; esac
+  done | wc -l
+}
+# stop_server: ends the prefix's server, and waits until it is gone: the
+# wait of `wineserver -w` may end before.
+stop_server() {
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null
+  WINEPREFIX=$prefix wineserver -w 2>/dev/null
+  n=0
+  while [ "$(servers)" -gt 0 ] && [ $n -lt 100 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+}
+
+stop_server
+for i in 1 2 3 4 5 6; do
+  timeout -k 5 120 "$wine_run" "$prefix" cmd /c echo ok </dev/null >"$scratch/out$i" 2>"$scratch/err$i" &
+done
+wait
+for i in 1 2 3 4 5 6; do
+  if [ "$(tr -d '\r' <"$scratch/out$i")" != ok ] || [ -s "$scratch/err$i" ]; then
+    fail "start $i of six at once: printed [$(cat "$scratch/out$i")], said [$(cat "$scratch/err$i")]"
+  fi
+done
+[ "$(servers)" -eq 1 ] || fail "$(servers) wineservers of the prefix after six starts at once, not 1"
+
+stop_server
 chmod -R a-w "$prefix"
 start "read-only" "$prefix"
 start "read-only, again" "$prefix"
