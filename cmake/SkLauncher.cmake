@@ -126,6 +126,7 @@ install(FILES
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLaunchAll.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/StagekitLaunchAllTests.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/wine-env.sh"
     DESTINATION lib/cmake/StagekitLauncher)
 install(PROGRAMS
     "${CMAKE_CURRENT_LIST_DIR}/wine-run"

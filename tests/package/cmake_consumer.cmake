@@ -315,7 +315,8 @@ file(RENAME "${build}" "${build}.away")
 check_runs("${copy}/${bin}" greeter)
 file(RENAME "${build}.away" "${build}")
 if(WINEPREFIX)
-  # The toolchain file's default prefix, made when the given one is missed.
+  # The toolchain file's default prefix, made when the given one is missed:
+  # the user's, in HOME's cache (check_home), or with no HOME the tree's.
   if(EXISTS "${build}/wineprefix")
     message(FATAL_ERROR "the consumer made a wine prefix of its own, not using ${WINEPREFIX}")
   endif()

@@ -21,6 +21,7 @@ set(expected
     lib/cmake/StagekitLauncher/StagekitLauncherConfigVersion.cmake
     lib/cmake/StagekitLauncher/mingw-w64-x86_64.cmake
     lib/cmake/StagekitLauncher/sk-run
+    lib/cmake/StagekitLauncher/wine-env.sh
     lib/cmake/StagekitLauncher/wine-prefix
     lib/cmake/StagekitLauncher/wine-run
     share/doc/stagekit-launcher/LICENSE

@@ -4,8 +4,9 @@
 # Wine's first start in a prefix is what writes desktop integration into the
 # user's home (menus, MIME types, icons) and what asks for Mono and Gecko.
 # So a prefix is made and used here through wine-run, which makes it
-# through wine-prefix when it is missing, as build.sh and the tests do, with HOME an empty directory that must still be empty after the
-# prefix's wineserver has ended, and with it every program wine started.
+# through wine-prefix when it is missing, as build.sh and the tests do,
+# with HOME an empty directory that must still be empty after the prefix's
+# wineserver has ended, and with it every program wine started.
 set -u
 wine_run=$1
 scratch=$2
@@ -20,6 +21,7 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${SK_WINE_HOME_AS_USER:-}" ]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/sk-wine-home.XXXXXX") || exit 1
   if ! { cp "$0" "$work/wine_home.sh" && cp "$wine_run" "$work/wine-run" &&
          cp "$(dirname "$wine_run")/wine-prefix" "$work/wine-prefix" &&
+         cp "$(dirname "$wine_run")/wine-env.sh" "$work/wine-env.sh" &&
          chown -R nobody "$work" && chmod 755 "$work"; }; then
     rm -rf "$work"
     exit 1
