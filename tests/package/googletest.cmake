@@ -1,5 +1,5 @@
 # cmake -DWORK=<scratch> -DGOOGLETEST=<its sources> -DCONSUMERS=<tests/consumers>
-#       -DGENERATOR=<gen> [-DWINEPREFIX=<dir>]
+#       -DGENERATOR=<gen> [-DWINEPREFIX=<dir>] [-DJOBS=<n>]
 #       [-DSTEP_DIR=<name>] -P googletest.cmake
 #
 # A real project as it is, with the opt-in alone: GoogleTest's own sources
@@ -27,7 +27,11 @@ else()
   set(opt_in "-DCMAKE_PROJECT_TOP_LEVEL_INCLUDES=${package_dir}/StagekitLaunchAll.cmake"
       -DCMAKE_SKIP_BUILD_RPATH=ON)
 endif()
-cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+# Its jobs are the test's PROCESSORS, which ctest -j counts.
+set(cores 4)
+if(JOBS)
+  set(cores ${JOBS})
+endif()
 run("configuring GoogleTest" 60 COMMAND "${cmake}" -S "${GOOGLETEST}" -B "${build}"
     -G "${GENERATOR}" ${opt_in} -DBUILD_SHARED_LIBS=ON -DBUILD_GMOCK=OFF
     -Dgtest_build_tests=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python=ON
