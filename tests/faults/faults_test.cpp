@@ -161,19 +161,21 @@ const fault_case cases[] = {
     {"a command line of exactly the longest Windows length reaches the program whole", both,
      [](const scene &, fault_run &r) { add_args(r, {filler(win_line_limit - 1)}); }, 0, 0, true,
      "", false, win_line_limit - 1},
-    {"one character more: not started, 127, nothing written", windows,
+    {"one character more: not started, 127, one fatal line that says why", windows,
      [](const scene &, fault_run &r) { add_args(r, {filler(win_line_limit)}); }, 127, 0, false,
-     ""},
+     "%Fcouldn't start \"[^\"\n]*\": Arg list too long\\.\n"},
     // Started under its bare name from its own directory, so that its own
     // command line stays short enough.
-    {"one character more under --sk-debug: the last note names the failed start", windows,
+    {"one character more under --sk-debug: the note names the failed start, the fatal line follows",
+     windows,
      [](const scene &, fault_run &r) {
          r.req.cwd = launcher_dir();
          r.req.argv = {std::string(launcher_name) + launcher_suffix, "--sk-debug",
                        filler(win_line_limit)};
      },
      127, 0, false,
-     "[\\s\\S]*: \\(main\\) failed to launch target \"[^\"\n]*\": Arg list too long\n"},
+     "[\\s\\S]*: \\(main\\) failed to launch target \"[^\"\n]*\": Arg list too long\n"
+     "%Fcouldn't start \"[^\"\n]*\": Arg list too long\\.\n"},
     {"natively there is no such limit: three times as long still runs", native,
      [](const scene &, fault_run &r) { add_args(r, {filler(3 * win_line_limit)}); }, 0, 0, true,
      ""},
