@@ -16,6 +16,13 @@
 #include <optional>
 #include <set>
 
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 using namespace sk_test;
 namespace fs = std::filesystem;
 
@@ -561,6 +568,33 @@ std::string deep_dir(const std::string &base, size_t length)
     return dir;
 }
 
+// Takes away what a test made below root, file by file and directory by
+// directory from the deepest up, when it goes out of scope: under wine,
+// std::filesystem lists and removes nothing past 260 characters, while the
+// C runtime's own calls take any length.
+struct deep_trees {
+    std::string root;
+    std::vector<std::string> files, dirs; // dirs: each deepest first
+    ~deep_trees()
+    {
+        for (const std::string &f : files)
+            remove_entry(f, false);
+        for (std::string d : dirs)
+            for (; d.size() > root.size(); d = d.substr(0, d.find_last_of(dir_sep)))
+                remove_entry(d, true);
+    }
+    static void remove_entry(const std::string &path, bool dir)
+    {
+#ifdef _WIN32
+        const std::wstring w(path.begin(), path.end());
+        if (dir ? _wrmdir(w.c_str()) : _wunlink(w.c_str()))
+#else
+        if (dir ? rmdir(path.c_str()) : unlink(path.c_str()))
+#endif
+            ADD_FAILURE() << "cannot remove " << path << ": " << std::strerror(errno);
+    }
+};
+
 // Deep trees: a launcher whose program's path, or whose own, is 259 to 395
 // characters long starts its program as a short one does. Windows' limit
 // of 260 lies in between, and wine refuses a longer name at the start of
@@ -572,6 +606,7 @@ TEST(Launch, LongPaths)
     const std::string name = "probe_alder";
     const std::string exe = name + program_suffix;
     const std::string scratch = scratch_dir();
+    deep_trees made{scratch, {}, {}};
     int tree = 0;
     for (size_t length : {259, 260, 300, 395}) {
         for (bool own : {false, true}) {
@@ -585,6 +620,8 @@ TEST(Launch, LongPaths)
             ASSERT_EQ((own ? file : program).size(), length);
             copy_to(launcher_file(name), file);
             copy_to(program_file(name), program);
+            made.files.insert(made.files.end(), {file, program});
+            made.dirs.push_back(join(dir, ".libs"));
             child_result r = run({file, {"a b", "c"}});
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");
