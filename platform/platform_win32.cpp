@@ -213,7 +213,8 @@ sk_run_result sk_os_run(const char *path, char *const *argv, int *status, sk_run
     // Wine fails a start with ERROR_INTERNAL_ERROR when the new process dies
     // before it runs: about once in 8000 starts, the heap that Linux places
     // at random covers the address of wine's shared user page. Another try
-    // gets another layout; any other error is final.
+    // gets another layout; any other error is final, but for one more try
+    // of a long name in its short form.
     BOOL started;
     DWORD start_error;
     wchar_t *app = wpath;

@@ -586,7 +586,7 @@ struct deep_trees {
     static void remove_entry(const std::string &path, bool dir)
     {
 #ifdef _WIN32
-        const std::wstring w(path.begin(), path.end());
+        const fs::path w = fs_path(path);
         if (dir ? _wrmdir(w.c_str()) : _wunlink(w.c_str()))
 #else
         if (dir ? rmdir(path.c_str()) : unlink(path.c_str()))
@@ -607,17 +607,20 @@ TEST(Launch, LongPaths)
     const std::string exe = name + program_suffix;
     const std::string scratch = scratch_dir();
     deep_trees made{scratch, {}, {}};
+    // Lengths in the system's units: UTF-16 on Windows, where a tree whose
+    // path holds a letter beyond ASCII has fewer of them than bytes.
+    const size_t wider = scratch.size() - fs_path(scratch).native().size();
     int tree = 0;
     for (size_t length : {259, 260, 300, 395}) {
         for (bool own : {false, true}) {
             SCOPED_TRACE((own ? "the launcher's path: " : "the program's path: ") +
                          std::to_string(length));
             const std::string tail = own ? exe : join(".libs", exe);
-            const std::string dir =
-                deep_dir(join(scratch, std::to_string(tree++)), length - tail.size() - 1);
+            const std::string dir = deep_dir(join(scratch, std::to_string(tree++)),
+                                             length + wider - tail.size() - 1);
             const std::string file = join(dir, base_of(launcher_file(name)));
             const std::string program = join(join(dir, ".libs"), exe);
-            ASSERT_EQ((own ? file : program).size(), length);
+            ASSERT_EQ(fs_path(own ? file : program).native().size(), length);
             copy_to(launcher_file(name), file);
             copy_to(program_file(name), program);
             made.files.insert(made.files.end(), {file, program});
