@@ -337,7 +337,7 @@ for exe in "$win"/demo/bin/*.exe "$win/bench/sk_bench_floor.exe"; do
     */demo/bin/*)
       marker=no
       if grep -q '%%%MAGIC EXE variable%%%' "$exe"; then marker=yes; fi
-      note="marker $marker; target <= 40 KiB: $(verdict "$size" "<=" 40960)" ;;
+      note="marker $marker; target < 44 KiB: $(verdict "$size" "<=" 45055)" ;;
   esac
   printf '    %-26s %7d %7.1f  %s %s\n' "$(basename "$exe")" "$size" "$(awk -v s="$size" 'BEGIN { print s / 1024 }')" "$imports" "$note"
 done

@@ -124,6 +124,22 @@ static void entry_missing(void *, const sk_dll_walk *w, int m, int d, const sk_p
     chain(w, m);
 }
 
+// Every file there and sound, and the program ended all the same: the
+// loader turned down a DLL that it found, as wine does one whose override
+// it cannot follow (builtin only, or native only on wine's own copy).
+static void refused(const sk_dll_walk *w)
+{
+    // The program, the first module, is the start's matter.
+    for (int m = 1; m < w->nmods; m++) {
+        const sk_dll_module *d = &w->mods[m];
+        if ((d->how != sk_dll_walked && d->how != sk_dll_system) ||
+            !sk_diag_loader_refuses(d->path) || !one_more_cause())
+            continue;
+        cause(__LINE__, "the loader refused %s\n", d->path);
+        chain(w, d->parent);
+    }
+}
+
 void sk_explain_status(const char *program, unsigned status)
 {
     // 0x80000100 is wine's: it leaves a stub for a missing entry point,
@@ -154,6 +170,8 @@ void sk_explain_status(const char *program, unsigned status)
         sk_native_slashes(exe);
         if (sk_dll_walk_init(&w, dirs, &io) == 0)
             sk_dll_walk_program(&w, exe);
+        if (!causes)
+            refused(&w);
         sk_dll_walk_free(&w);
     }
     free(exe);

@@ -13,6 +13,10 @@ const unsigned char *sk_diag_map_file(const char *path, size_t *size);
 // 1 when path names an existing object that is not a directory.
 int sk_diag_is_file(const char *path);
 
+// 1 when the system's loader refuses the DLL at path, which is there and
+// sound: loaded without running any of it.
+int sk_diag_loader_refuses(const char *path);
+
 // The system directories in the loader's order (the system directory, the
 // 16-bit one, the Windows directory), each a new string, null where the
 // system names none. Returns the count stored in dirs.

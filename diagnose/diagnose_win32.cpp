@@ -1,6 +1,7 @@
 // The diagnosis's reads of the system on Windows: wide calls of KERNEL32.
 #include "diagnose_files.h"
 
+#include "platform/wide_path_win32.h"
 #include "platform/wtf8.h"
 
 #include <windows.h>
@@ -10,7 +11,7 @@
 
 const unsigned char *sk_diag_map_file(const char *path, size_t *size)
 {
-    wchar_t *wpath = sk_wide_dup(path);
+    wchar_t *wpath = sk_wide_path(path);
     if (!wpath)
         return NULL;
     HANDLE h = CreateFileW(wpath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -35,12 +36,25 @@ const unsigned char *sk_diag_map_file(const char *path, size_t *size)
 
 int sk_diag_is_file(const char *path)
 {
-    wchar_t *wpath = sk_wide_dup(path);
+    wchar_t *wpath = sk_wide_path(path);
     if (!wpath)
         return 0;
     DWORD a = GetFileAttributesW(wpath);
     free(wpath);
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int sk_diag_loader_refuses(const char *path)
+{
+    wchar_t *wpath = sk_wide_path(path);
+    if (!wpath)
+        return 0;
+    // Mapped by this process's loader, under the same rules and overrides
+    // as the program's, and nothing of it run; the launcher ends soon after
+    // and keeps it till then.
+    HMODULE m = LoadLibraryExW(wpath, NULL, DONT_RESOLVE_DLL_REFERENCES);
+    free(wpath);
+    return !m;
 }
 
 // A directory that the system names through call, as a new string.

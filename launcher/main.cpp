@@ -125,8 +125,10 @@ int sk_main(int argc, char **argv)
                    display_str(strerror(errno)));
         if (rc == sk_run_no_memory)
             sk_memory_exhausted();
-        if (run_file != program_path)
-            sk_run_under_failed(run_under, run_file, display_str(strerror(run_errno)));
+        const char *why = display_str(strerror(run_errno));
+        if (run_file == program_path)
+            fatal_status(127, __LINE__, "couldn't start \"%s\": %s", run_file, why);
+        sk_run_under_failed(run_under, run_file, why);
         status = 127;
     } else {
         sk_explain_status(run_file, (unsigned)status);

@@ -4,6 +4,7 @@
 #include "gui_win32.h"
 #include "platform.h"
 #include "spawn_args.h"
+#include "wide_path_win32.h"
 #include "wtf8.h"
 
 #include <windows.h>
@@ -137,6 +138,36 @@ static HANDLE make_job(void)
     return job;
 }
 
+wchar_t *sk_wide_path(const char *path)
+{
+    wchar_t *w = sk_wide_dup(path);
+    DWORD n;
+    if (!w || wcslen(w) < MAX_PATH || !(n = GetFullPathNameW(w, 0, NULL, NULL)))
+        return w;
+    wchar_t *buf = (wchar_t *)malloc((n + 4) * sizeof *buf);
+    if (!buf) {
+        free(w);
+        return NULL;
+    }
+    wchar_t *full = buf + 4;
+    // Where the system cannot make it absolute, it answers the call itself.
+    if (GetFullPathNameW(w, n, full, NULL) - 1 >= n - 1) {
+        free(buf);
+        return w;
+    }
+    free(w);
+    if (full[1] == L':') {
+        buf[0] = buf[1] = buf[3] = L'\\';
+        buf[2] = L'?';
+        return buf;
+    }
+    // A device path ("\\?\" already, "\\.\") or a share: as the system
+    // wrote it.
+    for (wchar_t *to = buf; (*to++ = *full++);)
+        ;
+    return buf;
+}
+
 // A start refused for the moment is tried again up to start_retries times,
 // the n-th time after n times retry_wait_ms.
 enum { start_retries = 5, retry_wait_ms = 10 };
@@ -149,7 +180,7 @@ sk_run_result sk_os_run(const char *path, char *const *argv, int *status, sk_run
     char *line = sk_command_line(argv);
     wchar_t *wline = line ? sk_wide_dup(line) : NULL;
     free(line);
-    wchar_t *wpath = sk_wide_dup(path);
+    wchar_t *wpath = sk_wide_path(path);
     if (!wline || !wpath) {
         free(wline);
         free(wpath);
@@ -182,21 +213,40 @@ sk_run_result sk_os_run(const char *path, char *const *argv, int *status, sk_run
     // Wine fails a start with ERROR_INTERNAL_ERROR when the new process dies
     // before it runs: about once in 8000 starts, the heap that Linux places
     // at random covers the address of wine's shared user page. Another try
-    // gets another layout; any other error is final.
+    // gets another layout; any other error is final, but for one more try
+    // of a long name in its short form.
     BOOL started;
+    DWORD start_error;
+    wchar_t *app = wpath;
+    wchar_t shorter[MAX_PATH];
+    int too_long = 0;
     for (;;) {
-        started = CreateProcessW(wpath, wline, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL,
+        started = CreateProcessW(app, wline, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL,
                                  &si, &pi);
-        if (started || GetLastError() != ERROR_INTERNAL_ERROR || notes->retries == start_retries)
+        start_error = started ? 0 : GetLastError();
+        if (start_error == ERROR_INTERNAL_ERROR && notes->retries < start_retries) {
+            ++notes->retries;
+            Sleep((DWORD)(retry_wait_ms * notes->retries));
+            continue;
+        }
+        if (started || app != wpath || wcslen(wpath) < MAX_PATH)
             break;
-        ++notes->retries;
-        Sleep((DWORD)(retry_wait_ms * notes->retries));
+        // Wine takes no application name of MAX_PATH or more, "\\?\" or
+        // not, and takes its short form (8.3 names), which fits in most
+        // trees.
+        DWORD n = GetShortPathNameW(wpath, shorter, MAX_PATH);
+        too_long = n != 0;
+        if (n - 1 >= MAX_PATH - 1)
+            break;
+        app = shorter;
     }
-    DWORD start_error = started ? 0 : GetLastError();
     free(wline);
     free(wpath);
     if (!started) {
         errno = errno_of(start_error);
+        // The file is there, and the system refused its name all the same.
+        if (too_long && errno == ENOENT)
+            errno = ENAMETOOLONG;
         SetConsoleCtrlHandler(leave_to_program, FALSE);
         if (job)
             CloseHandle(job);
@@ -353,7 +403,7 @@ char *sk_os_own_image(void)
 // The volume and the file index: the file's identity, whatever the spelling.
 static int file_identity(const char *path, BY_HANDLE_FILE_INFORMATION *info)
 {
-    wchar_t *wpath = sk_wide_dup(path);
+    wchar_t *wpath = sk_wide_path(path);
     if (!wpath)
         return 0;
     HANDLE h = CreateFileW(wpath, FILE_READ_ATTRIBUTES,

@@ -35,16 +35,27 @@ void debug_note(int line, const char *fmt, ...)
     va_end(ap);
 }
 
-void fatal_exit(int line, const char *fmt, ...)
+[[noreturn]] static void fatal_end(int status, int line, const char *fmt, va_list ap)
 {
     diag("%s:%s:%d: %s: ", program_name, diag_tag, line, "FATAL");
-    va_list ap;
-    va_start(ap, fmt);
     sk_os_vdiag(fmt, ap);
-    va_end(ap);
     diag(".\n");
     sk_os_fatal_told();
-    exit(1);
+    exit(status);
+}
+
+void fatal_exit(int line, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    fatal_end(1, line, fmt, ap);
+}
+
+void fatal_status(int status, int line, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    fatal_end(status, line, fmt, ap);
 }
 
 void sk_memory_exhausted(void)

@@ -35,6 +35,10 @@ void sk_diag_vmore(const char *fmt, va_list ap);
 [[noreturn]] void fatal_exit(int line, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The same line, ending the process with status instead of 1.
+[[noreturn]] void fatal_status(int status, int line, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // Out of memory is handled one way: the layers below support answer it
 // with null (or -1) and errno ENOMEM and never end the process; support and
 // everything above it end the run here, with the fatal line "memory

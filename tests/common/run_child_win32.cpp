@@ -69,6 +69,22 @@ std::string utf8_of(const wchar_t *w, size_t len)
     return s;
 }
 
+// The application name as a Windows parent must give it for a file of
+// MAX_PATH or more: wine refuses a longer one at CreateProcess, "\\?\" or
+// not, and takes the short form (8.3 names) with "\\?\" before it.
+std::wstring startable(const std::wstring &app)
+{
+    if (app.size() < MAX_PATH)
+        return app;
+    std::wstring verbatim = L"\\\\?\\" + app;
+    DWORD n = GetShortPathNameW(verbatim.c_str(), NULL, 0);
+    std::wstring s(n, L'\0');
+    if (n == 0 || (n = GetShortPathNameW(verbatim.c_str(), &s[0], n)) >= s.size())
+        return app;
+    s.resize(n);
+    return s;
+}
+
 } // namespace
 
 std::vector<std::string> current_environment()
@@ -110,6 +126,7 @@ engine_result run_engine(const engine_request &req)
     cmd_buf.push_back(L'\0');
     std::vector<wchar_t> env_block(req.env_block.begin(), req.env_block.end());
 
+    const std::wstring application = startable(req.application);
     PROCESS_INFORMATION pi = {};
     // Everything the child starts joins its job, so that at the time limit
     // all of it goes and no one keeps the pipes open.
@@ -126,7 +143,7 @@ engine_result run_engine(const engine_request &req)
         // goes): that is wine's trouble, not the program's, so the start
         // is tried again.
         for (int attempt = 0; attempt < 5; attempt++) {
-            ok = CreateProcessW(req.application.empty() ? NULL : req.application.c_str(),
+            ok = CreateProcessW(application.empty() ? NULL : application.c_str(),
                                 cmd_buf.data(), NULL, NULL, TRUE,
                                 CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, env_block.data(),
                                 req.cwd.empty() ? NULL : req.cwd.c_str(), &si, &pi);

@@ -13,7 +13,9 @@
 namespace sk_test {
 
 struct engine_request {
-    std::wstring application;  // empty: CreateProcess takes it from the command line
+    // empty: CreateProcess takes it from the command line; one of MAX_PATH
+    // or more is given by its short form, as wine takes no longer one
+    std::wstring application;
     std::wstring command_line; // exact, argv[0] included
     std::wstring cwd;          // empty: the caller's
     std::wstring env_block;    // "NAME=value" entries, each NUL-terminated, and one more NUL

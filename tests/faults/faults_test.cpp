@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -111,7 +112,8 @@ struct fault_case {
     int signal;
     bool runs;      // the program ran and got exactly the forwarded arguments
     // Standard error as a regular expression; %F stands for the start of a
-    // fatal line: program name, source tag, line number and "FATAL: ".
+    // fatal line: program name, source tag, line number and "FATAL: ", %B
+    // for the platform's text of E2BIG.
     const char *err;
     // Run once to count the launcher's allocations, then once with each of
     // them failing in turn: every run must end with the fatal line of
@@ -161,19 +163,21 @@ const fault_case cases[] = {
     {"a command line of exactly the longest Windows length reaches the program whole", both,
      [](const scene &, fault_run &r) { add_args(r, {filler(win_line_limit - 1)}); }, 0, 0, true,
      "", false, win_line_limit - 1},
-    {"one character more: not started, 127, nothing written", windows,
+    {"one character more: not started, 127, one fatal line that says why", windows,
      [](const scene &, fault_run &r) { add_args(r, {filler(win_line_limit)}); }, 127, 0, false,
-     ""},
+     "%Fcouldn't start \"[^\"\n]*\": %B\\.\n"},
     // Started under its bare name from its own directory, so that its own
     // command line stays short enough.
-    {"one character more under --sk-debug: the last note names the failed start", windows,
+    {"one character more under --sk-debug: the note names the failed start, the fatal line follows",
+     windows,
      [](const scene &, fault_run &r) {
          r.req.cwd = launcher_dir();
          r.req.argv = {std::string(launcher_name) + launcher_suffix, "--sk-debug",
                        filler(win_line_limit)};
      },
      127, 0, false,
-     "[\\s\\S]*: \\(main\\) failed to launch target \"[^\"\n]*\": Arg list too long\n"},
+     "[\\s\\S]*: \\(main\\) failed to launch target \"[^\"\n]*\": %B\n"
+     "%Fcouldn't start \"[^\"\n]*\": %B\\.\n"},
     {"natively there is no such limit: three times as long still runs", native,
      [](const scene &, fault_run &r) { add_args(r, {filler(3 * win_line_limit)}); }, 0, 0, true,
      ""},
@@ -359,6 +363,9 @@ std::string err_pattern(const char *pattern, const std::string &name)
         if (p[0] == '%' && p[1] == 'F') {
             out += fatal;
             p++;
+        } else if (p[0] == '%' && p[1] == 'B') {
+            out += regex_escape(std::strerror(E2BIG));
+            p++;
         } else if (*p == '\n' && this_tree == windows) {
             out += "\r\n";
         } else {
@@ -417,7 +424,15 @@ void check_run(const fault_case &c, const fault_run &run, const child_result &re
     } else {
         EXPECT_EQ(res.signal, c.signal) << "status " << res.status;
     }
-    EXPECT_TRUE(std::regex_match(res.err, std::regex(err_pattern(c.err, name))))
+    // std::regex recurses for each character that a leading [\s\S]* takes:
+    // over the trace of a 32 KiB argument the stack runs out, and the test
+    // process died in silence. The text before the rest is searched for
+    // instead, the rest anchored at the end.
+    const std::string any = "[\\s\\S]*";
+    const bool led = std::string(c.err).compare(0, any.size(), any) == 0;
+    const std::string pattern = err_pattern(c.err + (led ? any.size() : 0), name);
+    EXPECT_TRUE(led ? std::regex_search(res.err, std::regex(pattern + "$"))
+                    : std::regex_match(res.err, std::regex(pattern)))
         << "standard error: " << res.err.substr(0, 2000);
     if (run.req.out != out_target::capture)
         return;

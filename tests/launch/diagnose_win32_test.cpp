@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,42 @@ std::string by(const std::string &program)
 
 const std::string start = "the program could not start (status ";
 
+// A load order of wine's for one DLL ("name=order", as its DllOverrides
+// key takes them) in the programs named, for as long as the object lives:
+// the same for every process of those names, the launcher's own included,
+// as WINEDLLOVERRIDES gives it to a whole session (which a running wine
+// reads from its Linux environment only). Volatile keys: a test that is
+// ended on the way leaves nothing in the prefix past its wineserver.
+struct load_order {
+    std::vector<std::wstring> keys;
+    load_order(const std::vector<std::string> &programs, const std::string &entry)
+    {
+        const std::string dll = entry.substr(0, entry.find('='));
+        const std::string order = entry.substr(entry.find('=') + 1);
+        const std::wstring wdll(dll.begin(), dll.end()), worder(order.begin(), order.end());
+        for (const std::string &p : programs) {
+            std::wstring key = L"Software\\Wine\\AppDefaults\\" +
+                               std::wstring(p.begin(), p.end()) + L".exe";
+            keys.push_back(key);
+            HKEY h;
+            LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, (key + L"\\DllOverrides").c_str(), 0,
+                                      NULL, REG_OPTION_VOLATILE, KEY_SET_VALUE, NULL, &h, NULL);
+            EXPECT_EQ(rc, ERROR_SUCCESS) << p;
+            if (rc != ERROR_SUCCESS)
+                continue;
+            rc = RegSetValueExW(h, wdll.c_str(), 0, REG_SZ, (const BYTE *)worder.c_str(),
+                                (DWORD)((worder.size() + 1) * sizeof(wchar_t)));
+            EXPECT_EQ(rc, ERROR_SUCCESS) << p;
+            RegCloseKey(h);
+        }
+    }
+    ~load_order()
+    {
+        for (const std::wstring &key : keys)
+            EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str()), ERROR_SUCCESS);
+    }
+};
+
 } // namespace
 
 // Each row's launcher lacks exactly what its lines name; wine's status is
@@ -111,6 +150,8 @@ TEST(Diagnose, TheLauncherSaysWhyItsProgramCannotStart)
         std::string launcher, program;
         unsigned long code;
         std::vector<std::string> messages;
+        // A load order of wine's for one DLL (name=order), for the run
+        std::string override_dll;
     };
     const unsigned long not_found = 0xC0000135, wine_stub = 0x80000100;
     const row rows[] = {
@@ -155,6 +196,19 @@ TEST(Diagnose, TheLauncherSaysWhyItsProgramCannotStart)
         {"a DLL whose initialisation fails: nothing to add", "init_fails", "dx_init",
          0xC0000142, {}},
         {"everything there", "leaf_ok", "dx_leaf", 0, {}},
+        {"a DLL of the system's, there", "sys_ok", "dx_sys", 0, {}},
+        // Every file there and sound, and the loader refuses one it found:
+        // wine, when an override names a kind of copy that is not there.
+        {"a DLL of the lib path that the loader refuses (a builtin-only override)", "leaf_ok",
+         "dx_leaf", not_found,
+         {start + hex(not_found) + "): the loader refused " + dx("new\\libdxleaf-1.dll"),
+          by("dx_leaf")},
+         "libdxleaf-1=builtin"},
+        {"wine's own copy of a system DLL under a native-only override", "sys_ok", "dx_sys",
+         not_found,
+         {start + hex(not_found) + "): the loader refused C:\\windows\\system32\\VERSION.dll",
+          by("dx_sys")},
+         "version=native"},
     };
     for (const row &c : rows) {
         SCOPED_TRACE(c.comment);
@@ -163,7 +217,11 @@ TEST(Diagnose, TheLauncherSaysWhyItsProgramCannotStart)
                              "installed: the 32-bit DLL was not built";
             continue;
         }
+        std::optional<load_order> order;
+        if (!c.override_dll.empty())
+            order.emplace(std::vector<std::string>{c.launcher, c.program}, c.override_dll);
         outcome o = run_dx(c.launcher, c.program);
+        order.reset();
         EXPECT_EQ(hex(o.code), hex(c.code)) << o.err;
         EXPECT_EQ(o.messages, c.messages) << o.err;
         // No line but the launcher's, where wine's debugger has nothing to say.

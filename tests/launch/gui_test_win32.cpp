@@ -236,13 +236,16 @@ TEST(GuiLauncher, RunsItsProgramAsTheConsoleOneDoes)
 // The fatal line goes to standard error where the launcher has one, and to
 // a message box where it has none; with no display to show the box on
 // (wine's, here) the launcher still ends with its status. A program that
-// cannot start ends it with 127, with nothing to show.
+// cannot start ends it with 127, and its fatal line goes the same ways.
 TEST(GuiLauncher, ItEndsWithItsStatusWithoutStandardError)
 {
     gui_run told = drive(gui_launcher("gui_probe"), {u"--sk-bogus"}, {});
     EXPECT_EQ(told.driver["code"], "0x1");
     EXPECT_NE(told.out.find(": FATAL: unrecognized --sk- option: '--sk-bogus'.\r\n"), std::string::npos)
         << told.out;
+    gui_run missing = drive(gui_launcher("gui_missing"), {u"x"}, {});
+    EXPECT_EQ(missing.driver["code"], "0x7f");
+    EXPECT_NE(missing.out.find(": FATAL: couldn't start \""), std::string::npos) << missing.out;
 
     struct row {
         const char *launcher;

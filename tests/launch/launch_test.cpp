@@ -16,6 +16,13 @@
 #include <optional>
 #include <set>
 
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 using namespace sk_test;
 namespace fs = std::filesystem;
 
@@ -481,29 +488,33 @@ TEST(Launch, DebugTrace)
     }
 }
 
-// The program missing from .libs: 127, silently, or with the note naming
-// the path tried and the platform's reason under --sk-debug, right after
-// the vector: a start that failed for good is not tried again.
+// The program missing from .libs: 127 and one fatal line naming the path
+// tried and the platform's reason; under --sk-debug the note says the same
+// right after the vector: a start that failed for good is not tried again.
 TEST(Launch, MissingProgram)
 {
     const std::string name = "probe_alder";
     const std::string dir = join(scratch_dir(), "bin");
     const std::string file = join(dir, base_of(launcher_file(name)));
     copy_to(launcher_file(name), file);
+    const std::string tried = forward_slashes(dir) + "/.libs/" + name + program_suffix;
+    const std::string told =
+        "FATAL: couldn't start \"" + tried + "\": " + std::strerror(ENOENT) + ".";
 
     child_result quiet = run({file, {"a"}});
     EXPECT_EQ(quiet.status, 127);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(messages_of(diags_of(quiet, base_of(file), name)), std::vector<std::string>{told});
 
     child_result r = run({file, {"--sk-debug", "a"}});
     EXPECT_EQ(r.status, 127);
     EXPECT_EQ(r.out, "");
     std::vector<std::string> m = messages_of(diags_of(r, base_of(file), name));
-    ASSERT_GE(m.size(), 2u);
-    EXPECT_EQ(m.back(), "(main) failed to launch target \"" + forward_slashes(dir) +
-                            "/.libs/" + name + program_suffix + "\": " + std::strerror(ENOENT));
-    EXPECT_EQ(m[m.size() - 2], "(main) newargz[1]: a");
+    ASSERT_GE(m.size(), 3u);
+    EXPECT_EQ(m.back(), told);
+    EXPECT_EQ(m[m.size() - 2],
+              "(main) failed to launch target \"" + tried + "\": " + std::strerror(ENOENT));
+    EXPECT_EQ(m[m.size() - 3], "(main) newargz[1]: a");
 }
 
 // Copies of a launcher with its program: under another name, slot 0 names
@@ -540,6 +551,87 @@ TEST(Launch, CopiesElsewhere)
         std::string quoted0 = slot0.find(' ') == std::string::npos ? slot0 : '"' + slot0 + '"';
         EXPECT_EQ(rep.cmdline, narrow_view(quoted0) + " \"a b\"");
 #endif
+    }
+}
+
+// A directory under base whose path is exactly length characters long,
+// made of components of at most 60 letters, as deep CI workspaces are.
+std::string deep_dir(const std::string &base, size_t length)
+{
+    std::string dir = base;
+    while (dir.size() < length) {
+        size_t room = length - dir.size() - 1;
+        // A step of 60 that would leave room for no letter takes 57.
+        size_t n = room > 60 ? (room - 60 < 2 ? 57 : 60) : room;
+        dir += dir_sep + std::string(n, 'd');
+    }
+    return dir;
+}
+
+// Takes away what a test made below root, file by file and directory by
+// directory from the deepest up, when it goes out of scope: under wine,
+// std::filesystem lists and removes nothing past 260 characters, while the
+// C runtime's own calls take any length.
+struct deep_trees {
+    std::string root;
+    std::vector<std::string> files, dirs; // dirs: each deepest first
+    ~deep_trees()
+    {
+        for (const std::string &f : files)
+            remove_entry(f, false);
+        for (std::string d : dirs)
+            for (; d.size() > root.size(); d = d.substr(0, d.find_last_of(dir_sep)))
+                remove_entry(d, true);
+    }
+    static void remove_entry(const std::string &path, bool dir)
+    {
+#ifdef _WIN32
+        const fs::path w = fs_path(path);
+        if (dir ? _wrmdir(w.c_str()) : _wunlink(w.c_str()))
+#else
+        if (dir ? rmdir(path.c_str()) : unlink(path.c_str()))
+#endif
+            ADD_FAILURE() << "cannot remove " << path << ": " << std::strerror(errno);
+    }
+};
+
+// Deep trees: a launcher whose program's path, or whose own, is 259 to 395
+// characters long starts its program as a short one does. Windows' limit
+// of 260 lies in between, and wine refuses a longer name at the start of
+// a program, "\\?\" or not (the driver starts a long launcher as a
+// Windows parent must there, by its short form); the POSIX launcher only
+// execs.
+TEST(Launch, LongPaths)
+{
+    const std::string name = "probe_alder";
+    const std::string exe = name + program_suffix;
+    const std::string scratch = scratch_dir();
+    deep_trees made{scratch, {}, {}};
+    // Lengths in the system's units: UTF-16 on Windows, where a tree whose
+    // path holds a letter beyond ASCII has fewer of them than bytes.
+    const size_t wider = scratch.size() - fs_path(scratch).native().size();
+    int tree = 0;
+    for (size_t length : {259, 260, 300, 395}) {
+        for (bool own : {false, true}) {
+            SCOPED_TRACE((own ? "the launcher's path: " : "the program's path: ") +
+                         std::to_string(length));
+            const std::string tail = own ? exe : join(".libs", exe);
+            const std::string dir = deep_dir(join(scratch, std::to_string(tree++)),
+                                             length + wider - tail.size() - 1);
+            const std::string file = join(dir, base_of(launcher_file(name)));
+            const std::string program = join(join(dir, ".libs"), exe);
+            ASSERT_EQ(fs_path(own ? file : program).native().size(), length);
+            copy_to(launcher_file(name), file);
+            copy_to(program_file(name), program);
+            made.files.insert(made.files.end(), {file, program});
+            made.dirs.push_back(join(dir, ".libs"));
+            child_result r = run({file, {"a b", "c"}});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            probe_report rep = report_of(r);
+            EXPECT_EQ(rep.lib, "libprobe");
+            EXPECT_EQ(rep.args, with_slot0(forward_slashes(program), {"a b", "c"}));
+        }
     }
 }
 

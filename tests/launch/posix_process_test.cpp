@@ -431,8 +431,8 @@ TEST(PosixProcess, AnEmptyArgumentVectorEndsWithTheFatalLine)
     }
 }
 
-// The exec fails: 127, silent, and under --sk-debug the last note names the
-// program and the reason.
+// The exec fails: 127 and one fatal line naming the program and the
+// reason; under --sk-debug the note before it says the same.
 TEST(PosixProcess, AFailedExecEndsWith127)
 {
     struct row {
@@ -453,26 +453,35 @@ TEST(PosixProcess, AFailedExecEndsWith127)
     for (const row &c : rows) {
         SCOPED_TRACE(c.what);
         const std::string file = s + "/" + c.dir + "/probe_alder";
+        const std::string tried = "\"" + s + "/" + c.dir + "/.libs/probe_alder\": " + c.reason;
         child_result quiet = run_proc(request(file, {file, "a"}));
         expect_clean_end(quiet);
         EXPECT_TRUE(quiet.exited && quiet.status == 127) << quiet.status << " " << quiet.signal;
         EXPECT_EQ(quiet.out, "");
-        EXPECT_EQ(quiet.err, "");
+        std::vector<std::string> lines;
+        std::string why;
+        int line_no;
+        std::string message;
+        ASSERT_TRUE(stderr_lines(quiet.err, &lines, &why)) << why;
+        ASSERT_EQ(lines.size(), 1u) << quiet.err;
+        ASSERT_TRUE(diag_message(lines[0], "probe_alder", tag_of("probe_alder"), &line_no,
+                                 &message))
+            << lines[0];
+        EXPECT_EQ(message, "FATAL: couldn't start " + tried + ".");
 
         child_result traced = run_proc(request(file, {file, "--sk-debug", "a"}));
         expect_clean_end(traced);
         EXPECT_TRUE(traced.exited && traced.status == 127);
-        std::vector<std::string> lines;
-        std::string why;
         ASSERT_TRUE(stderr_lines(traced.err, &lines, &why)) << why;
-        ASSERT_FALSE(lines.empty());
-        int line_no;
-        std::string message;
+        ASSERT_GE(lines.size(), 2u);
+        ASSERT_TRUE(diag_message(lines[lines.size() - 2], "probe_alder", tag_of("probe_alder"),
+                                 &line_no, &message))
+            << lines[lines.size() - 2];
+        EXPECT_EQ(message, "(main) failed to launch target " + tried);
         ASSERT_TRUE(diag_message(lines.back(), "probe_alder", tag_of("probe_alder"), &line_no,
                                  &message))
             << lines.back();
-        EXPECT_EQ(message, "(main) failed to launch target \"" + s + "/" + c.dir +
-                               "/.libs/probe_alder\": " + c.reason);
+        EXPECT_EQ(message, "FATAL: couldn't start " + tried + ".");
     }
 }
 

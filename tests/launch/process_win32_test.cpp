@@ -231,8 +231,8 @@ TEST(Process, TheProgramBesideTheRunningLauncher)
 }
 
 // A program that cannot start, from a launcher in a directory named
-// outside the code page: 127, and under --sk-debug the note names the path
-// tried, in UTF-8, and the reason.
+// outside the code page: 127 and the fatal line, and under --sk-debug the
+// note before it, each naming the path tried, in UTF-8, and the reason.
 TEST(Process, FailedStartEndsWith127)
 {
     const std::string dir = join(scratch_dir(), "\xce\xa9\xd0\xbc\xd0\xb8\xd1\x80");
@@ -241,19 +241,27 @@ TEST(Process, FailedStartEndsWith127)
     fs::create_directories(to.parent_path());
     fs::copy_file(fs_path(launcher_file("probe_alder")), to, fs::copy_options::overwrite_existing);
     const std::string file = join(dir, "probe_alder.exe");
+    const std::string tried = "\"" + forward_slashes(dir) + "/.libs/probe_alder.exe\": ";
+    const std::string told = ": FATAL: couldn't start " + tried + std::strerror(ENOENT) + ".\r\n";
 
     wide_result quiet = run_wide(start_of(file, {u"a"}));
     ASSERT_TRUE(quiet.started) << quiet.error;
     EXPECT_EQ(quiet.code, 127u);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.err.find('\n'), quiet.err.size() - 1) << quiet.err;
+    ASSERT_GE(quiet.err.size(), told.size());
+    EXPECT_EQ(quiet.err.substr(quiet.err.size() - told.size()), told) << quiet.err;
 
     wide_result r = run_wide(start_of(file, {u"--sk-debug", u"a"}));
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.code, 127u);
     EXPECT_EQ(r.out, "");
-    const std::string note = "(main) failed to launch target \"" + forward_slashes(dir) +
-                             "/.libs/probe_alder.exe\": " + std::strerror(ENOENT) + "\r\n";
-    ASSERT_GE(r.err.size(), note.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - note.size()), note) << r.err;
+    const std::string note =
+        "(main) failed to launch target " + tried + std::strerror(ENOENT) + "\r\n";
+    const size_t at = r.err.rfind(note);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string after = r.err.substr(at + note.size());
+    EXPECT_EQ(after.find('\n'), after.size() - 1) << r.err;
+    ASSERT_GE(after.size(), told.size());
+    EXPECT_EQ(after.substr(after.size() - told.size()), told) << r.err;
 }

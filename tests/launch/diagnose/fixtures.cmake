@@ -8,6 +8,7 @@
 #   dx/init/libdxinit-1.dll  its initialisation fails
 #   dx/loop/libdxleaf-1.dll  a copy of libdxmid-1.dll: it imports itself
 #   dx/bin/.libs/dx_leaf.exe, dx_deep.exe, dx_newfn.exe, dx_init.exe
+#   dx/bin/.libs/dx_sys.exe  imports version.dll, a DLL of the system's
 set(dx "${CMAKE_CURRENT_BINARY_DIR}/dx")
 set(dx_src "${CMAKE_CURRENT_SOURCE_DIR}/diagnose")
 
@@ -37,6 +38,11 @@ foreach(prog leaf:dx_leaf_value:dxl_leaf_new deep:dx_mid_value:dxl_mid
   set_target_properties(dx_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${dx}/bin/.libs")
 endforeach()
 
+add_executable(dx_sys "${dx_src}/dx_sys.c")
+target_link_libraries(dx_sys PRIVATE version)
+target_link_options(dx_sys PRIVATE -static-libgcc)
+set_target_properties(dx_sys PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${dx}/bin/.libs")
+
 # The 32-bit leaf needs the 32-bit compiler; without it the test of that row
 # says what is missing, and the others run.
 find_program(SK_I686_CC i686-w64-mingw32-gcc)
@@ -64,7 +70,8 @@ set(dx_launchers
     leaf_w32_new:dx_leaf:w32,new   # a 32-bit leaf first, the right one after it
     init_fails:dx_init:init        # a DLL whose initialisation fails
     deep_loop:dx_deep:mid,loop     # a DLL that imports itself, without the entry points
-    leaf_ok:dx_leaf:new)           # everything there
+    leaf_ok:dx_leaf:new            # everything there
+    sys_ok:dx_sys:new)             # a DLL of the system's only
 foreach(row IN LISTS dx_launchers)
   string(REPLACE ":" ";" row "${row}")
   list(GET row 0 launcher)
@@ -84,4 +91,4 @@ foreach(row IN LISTS dx_launchers)
 endforeach()
 add_custom_target(sk_dx_fixtures ALL DEPENDS ${dx_outputs})
 add_dependencies(sk_dx_fixtures dxl_leaf_new dxl_leaf_old dxl_mid dxl_init dx_leaf dx_deep dx_newfn
-    dx_init)
+    dx_init dx_sys)
