@@ -98,6 +98,56 @@ endif()
 # The failed component's program stays; the installs below hold none.
 file(REMOVE "${inst}/bin/needs_gone${exe}")
 
+if(WINEPREFIX)
+  # The vendor's DLL with a hostile import written over its own: a list
+  # line injected through an API set's name, naming a file of the build
+  # host, then a name that leaves the search directory. Each install of the
+  # component fails naming the DLL that imports it, and writes nothing.
+  set(host "${WORK}/runtime/host")
+  file(MAKE_DIRECTORY "${host}")
+  file(WRITE "${host}/secret.dll" "the build host's own file\n")
+  file(GLOB vendor_dep RELATIVE "${build}" "${build}/sk-name-to-overwrite-*.dll")
+  file(READ "${build}/libvendor.dll" vendor_hex HEX)
+  string(HEX "${vendor_dep}" placeholder)
+  string(FIND "${vendor_hex}" "${placeholder}" at)
+  if(at LESS 0 OR NOT vendor_dep)
+    message(FATAL_ERROR "no import of sk-name-to-overwrite-*.dll in ${build}/libvendor.dll")
+  endif()
+  math(EXPR at "${at} / 2")
+  string(LENGTH "${vendor_dep}" room)
+  file(COPY_FILE "${build}/libvendor.dll" "${WORK}/runtime/libvendor.dll")
+  foreach(name IN ITEMS "api-ms-win-core-x\nfound\tz\t${host}/secret.dll\n" "../host/secret.dll")
+    string(HEX "${name}" hex)
+    string(LENGTH "${name}" n)
+    while(n LESS room)
+      string(APPEND hex 00)
+      math(EXPR n "${n} + 1")
+    endwhile()
+    string(REGEX REPLACE "(..)" "\\\\x\\1" format "${hex}")
+    file(COPY_FILE "${WORK}/runtime/libvendor.dll" "${build}/libvendor.dll")
+    execute_process(COMMAND printf "${format}"
+        COMMAND dd "of=${build}/libvendor.dll" bs=1 seek=${at} conv=notrunc status=none
+        RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "cannot write into ${build}/libvendor.dll")
+    endif()
+    set(vendor_inst "${WORK}/runtime/vendor/prefix")
+    file(REMOVE_RECURSE "${WORK}/runtime/vendor")
+    run("installing the component vendor" 10 COMMAND "${CMAKE_COMMAND}" --install "${build}"
+        --prefix "${vendor_inst}" --component vendor STATUS rc OUTPUT out ERROR err)
+    string(REPLACE "\n" "\\n" told "${name}")
+    string(REPLACE "\t" "\\t" told "${told}")
+    file(GLOB_RECURSE written LIST_DIRECTORIES false RELATIVE "${WORK}/runtime/vendor" "${WORK}/runtime/vendor/*")
+    string(FIND "${err}" "sk-launcher: the DLL name '${told}' imported by ${build}/libvendor.dll is no file name" said)
+    if(rc EQUAL 0 OR said LESS 0 OR NOT written STREQUAL "prefix/uses_vendor.exe")
+      message(FATAL_ERROR "the install of a hostile import [${told}]: status ${rc}, "
+          "wrote [${written}]\n${out}${err}")
+    endif()
+  endforeach()
+  file(COPY_FILE "${WORK}/runtime/libvendor.dll" "${build}/libvendor.dll")
+  message(STATUS "hostile imports: refused, nothing written but the program")
+endif()
+
 # The files under <dir> as find lists them (a glob would read a [ in its
 # path as a pattern), sorted, in <out>.
 function(find_files out dir)
