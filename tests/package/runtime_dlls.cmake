@@ -101,7 +101,7 @@ file(REMOVE "${inst}/bin/needs_gone${exe}")
 if(WINEPREFIX)
   # The vendor's DLL with a hostile import written over its own: a list
   # line injected through an API set's name, naming a file of the build
-  # host, then a name that leaves the search directory. Each install of the
+  # host, then a name that leaves the search directory for another. Each install of the
   # component fails naming the DLL that imports it, and writes nothing.
   set(host "${WORK}/runtime/host")
   file(MAKE_DIRECTORY "${host}")
@@ -116,9 +116,13 @@ if(WINEPREFIX)
   math(EXPR at "${at} / 2")
   string(LENGTH "${vendor_dep}" room)
   file(COPY_FILE "${build}/libvendor.dll" "${WORK}/runtime/libvendor.dll")
-  foreach(name IN ITEMS "api-ms-win-core-x\nfound\tz\t${host}/secret.dll\n" "../host/secret.dll")
+  # A short name of a host file: the import's room is the placeholder's.
+  foreach(name IN ITEMS "api-ms-win-core-x\nfound\tz\t/etc/passwd\n" "../host/secret.dll")
     string(HEX "${name}" hex)
     string(LENGTH "${name}" n)
+    if(NOT n LESS room)
+      message(FATAL_ERROR "the hostile name ${name} is longer than ${vendor_dep}")
+    endif()
     while(n LESS room)
       string(APPEND hex 00)
       math(EXPR n "${n} + 1")
