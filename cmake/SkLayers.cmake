@@ -114,7 +114,7 @@ add_library(sk_pe_read STATIC "${SK_SOURCE_DIR}/diagnose/pe_read.cpp")
 sk_layer(sk_pe_read diagnose)
 target_link_libraries(sk_pe_read PUBLIC sk_support)
 add_library(sk_loader_rules STATIC "${SK_SOURCE_DIR}/diagnose/loader_rules.cpp"
-    "${SK_SOURCE_DIR}/diagnose/system_dlls.cpp")
+    "${SK_SOURCE_DIR}/diagnose/system_dlls.cpp" "${SK_SOURCE_DIR}/diagnose/dll_names.cpp")
 sk_layer(sk_loader_rules diagnose)
 target_link_libraries(sk_loader_rules PUBLIC sk_support)
 add_library(sk_dll_walk STATIC "${SK_SOURCE_DIR}/diagnose/dll_walk.cpp")

@@ -157,3 +157,38 @@ int sk_dll_walk_program(sk_dll_walk *w, const char *path)
         visit(w, me);
     return me;
 }
+
+void sk_dll_walk_later_loads(sk_dll_walk *w)
+{
+    // The table grows as the loop goes: the modules it adds are taken too.
+    for (int m = 0; m < w->nmods && !w->out_of_mem; m++) {
+        if (w->mods[m].how != sk_dll_walked)
+            continue;
+        for (unsigned i = 0;; i++) {
+            sk_pe_import imp;
+            int got = sk_pe_delay_import_at(&w->mods[m].img, i, &imp);
+            if (got < 0)
+                w->mods[m].damaged = 1;
+            if (got <= 0 || resolve(w, imp.name, imp.name_len, m) < 0)
+                break;
+        }
+        const char *text;
+        size_t len;
+        for (unsigned i = 0; sk_pe_forwarder_at(&w->mods[m].img, &i, &text, &len) == 1;) {
+            // "MODULE.FUNCTION": the loader loads MODULE.dll; the function
+            // may hold no dot, the module may.
+            size_t dot = len;
+            while (dot > 0 && text[dot - 1] != '.')
+                dot--;
+            if (dot < 2) {
+                w->mods[m].damaged = 1;
+                continue;
+            }
+            char name[sk_pe_max_name + 5];
+            memcpy(name, text, dot - 1);
+            memcpy(name + dot - 1, ".dll", 5);
+            if (resolve(w, name, dot + 3, m) < 0)
+                break;
+        }
+    }
+}

@@ -75,6 +75,14 @@ int sk_dll_walk_init(sk_dll_walk *w, const sk_search_dirs *dirs, const sk_dll_wa
 // sk_dll_wrong, and nothing below it is walked.
 int sk_dll_walk_program(sk_dll_walk *w, const char *path);
 
+// Walks what every module walked so far loads after the program has
+// started, as imports are walked: its delay-load imports and the DLLs that
+// its exports are forwarded to (all of them: which ones a caller takes is
+// not known here), and what those load in turn. The loader needs none of
+// them to start the program; an install needs them all. Called once, after
+// the programs.
+void sk_dll_walk_later_loads(sk_dll_walk *w);
+
 // Frees the walk's modules and leaves it empty.
 void sk_dll_walk_free(sk_dll_walk *w);
 

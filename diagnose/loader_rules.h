@@ -45,4 +45,13 @@ int sk_is_api_set(const char *name, size_t n);
 // from the system.
 int sk_is_known_dll(const char *name, size_t n);
 
+// 1 when name (n bytes) is a file name alone: not empty, no separator,
+// drive, stream or wildcard, no control character, not only dots. Any
+// other import name would reach outside the directory it is looked for in.
+int sk_is_plain_dll_name(const char *name, size_t n);
+
+// 1 when name (n bytes, any case) is a known DLL or one that every
+// supported Windows has in its system directory (dll_names.cpp).
+int sk_is_windows_dll(const char *name, size_t n);
+
 #endif

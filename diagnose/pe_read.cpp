@@ -208,3 +208,69 @@ int sk_pe_exports(const sk_pe_image *img, const sk_pe_function *fn)
         return 0;
     return le32(a) != 0;
 }
+
+// The optional header's offset in the file, as sk_pe_open found it valid.
+static uint32_t optional_header(const sk_pe_image *img)
+{
+    return le32(img->data + 60) + 24;
+}
+
+int sk_pe_delay_import_at(const sk_pe_image *img, unsigned index, sk_pe_import *out)
+{
+    if (img->magic != 0x20b || index >= sk_pe_max_imports)
+        return 0;
+    uint32_t opt = optional_header(img);
+    uint32_t opt_size = le16(img->data + opt - 4);
+    // The delay-load directory is the 14th; the image base at 24, 8 bytes.
+    if (opt_size < 112 + 14 * 8 || le32(img->data + opt + 108) < 14)
+        return 0;
+    uint32_t dir = le32(img->data + opt + 112 + 13 * 8);
+    uint32_t size = le32(img->data + opt + 112 + 13 * 8 + 4);
+    // The table ends at its zero entry, or where the directory's size does.
+    if (!dir || index >= size / 32)
+        return 0;
+    uint64_t base = sk_load_le(img->data + opt + 24, 8);
+    unsigned char d[32];
+    if ((uint64_t)dir + 32 * (uint64_t)index > 0xffffffffu || !read_at(img, dir + 32 * index, d, sizeof d))
+        return -1;
+    uint32_t attributes = le32(d);
+    uint64_t name = le32(d + 4), names = le32(d + 16);
+    if (!name)
+        return 0;
+    // Without the attribute's first bit, the fields are addresses, not RVAs
+    // (the old form of the table).
+    if (!(attributes & 1)) {
+        if (name < base || name - base > 0xffffffffu || (names && (names < base || names - base > 0xffffffffu)))
+            return -1;
+        name -= base;
+        names = names ? names - base : 0;
+    }
+    if (!name_at(img, (uint32_t)name, &out->name, &out->name_len))
+        return -1;
+    out->lookup_rva = (uint32_t)names;
+    return 1;
+}
+
+int sk_pe_forwarder_at(const sk_pe_image *img, unsigned *index, const char **text, size_t *len)
+{
+    unsigned char e[40];
+    if (img->magic != 0x20b || !img->export_rva || !read_at(img, img->export_rva, e, sizeof e))
+        return 0;
+    uint32_t nfuncs = le32(e + 20), funcs = le32(e + 28);
+    if (nfuncs > sk_pe_max_functions)
+        nfuncs = sk_pe_max_functions;
+    for (; *index < nfuncs; ++*index) {
+        unsigned char a[4];
+        if ((uint64_t)funcs + 4 * (uint64_t)*index > 0xffffffffu || !read_at(img, funcs + 4 * *index, a, 4))
+            return 0;
+        // An address inside the export directory is a forwarder's text.
+        uint32_t rva = le32(a);
+        if (rva < img->export_rva || rva - img->export_rva >= img->export_size)
+            continue;
+        if (!name_at(img, rva, text, len))
+            continue;
+        ++*index;
+        return 1;
+    }
+    return 0;
+}

@@ -66,4 +66,16 @@ int sk_pe_function_at(const sk_pe_image *img, uint32_t lookup_rva, unsigned inde
 // A forwarder counts as exported: its target is another DLL's matter.
 int sk_pe_exports(const sk_pe_image *img, const sk_pe_function *fn);
 
+// The index-th entry of the delay-load import directory (PE32+), as
+// sk_pe_import_at gives the import directory's: 1, 0 past the last one, -1
+// when it cannot be read. These DLLs are loaded at their first call, not
+// before the program runs; an install needs them all the same.
+int sk_pe_delay_import_at(const sk_pe_image *img, unsigned index, sk_pe_import *out);
+
+// The next forwarded export from entry *index of the export address table
+// on: 1 with its text ("MODULE.FUNCTION" or "MODULE.#ORDINAL") in *text and
+// *len, *index past it; 0 when no entry from there on is a forwarder, or the
+// table cannot be read.
+int sk_pe_forwarder_at(const sk_pe_image *img, unsigned *index, const char **text, size_t *len);
+
 #endif

@@ -5,6 +5,7 @@
 #include "needed_dlls.h"
 
 #include "diagnose/dll_walk.h"
+#include "escape.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +28,10 @@ struct host_files {
 
 char *find_in_host_dir(void *, const char *dir, const char *name)
 {
+    // A name that is more than a file name is looked for nowhere: it is
+    // told as the importer's fault.
+    if (!sk_is_plain_dll_name(name, strlen(name)))
+        return nullptr;
     std::string path = sk_host::find_in_dir(dir, name);
     return path.empty() ? nullptr : strdup(path.c_str());
 }
@@ -48,10 +53,14 @@ const unsigned char *read_host_file(void *ctx, const char *path, size_t *size)
 // One line, whatever the values in it hold.
 void say(const std::string &what)
 {
-    std::string line;
-    for (char c : what)
-        line += c == '\n' ? std::string("\\n") : std::string(1, c);
-    fprintf(stderr, "sk-launcher: %s\n", line.c_str());
+    fprintf(stderr, "sk-launcher: %s\n", sk_escape_field(what).c_str());
+}
+
+// A line of the list: its fields escaped, so that it stays one line of
+// three fields whatever a file's names hold.
+void list_line(std::string &out, const char *kind, const std::string &name, const std::string &file)
+{
+    out += std::string(kind) + "\t" + sk_escape_field(name) + "\t" + sk_escape_field(file) + "\n";
 }
 
 // "needed by A, needed by B": the chain from the module that imports it to
@@ -140,30 +149,37 @@ int read_options(int argc, char **argv, walk_options &o)
 }
 
 // The line of module m of the walk (appended to out), or why it is a
-// fault (empty when it is none).
+// fault (empty when it is none). into is the last of the directories
+// searched, when given.
 std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs, const host_files &files,
-                        const std::string &into, std::string &out)
+                        const walk_options &o, std::string &out)
 {
     const sk_dll_module &d = w.mods[m];
     std::string why;
+    // Whatever its kind: a name that is no file name is never written
+    // where a reader would take it for one.
+    if (d.parent >= 0 && !sk_is_plain_dll_name(d.name, strlen(d.name)))
+        return "the DLL name '" + std::string(d.name) + "' imported by " + w.mods[d.parent].path +
+               " is no file name";
     switch (d.how) {
     case sk_dll_walked:
-        // One in the program's own directory is there already.
         if (d.parent >= 0)
-            out += std::string(!into.empty() && d.at == 0 ? "present\t" : "found\t") + d.name + "\t" + d.path +
-                   "\n";
+            list_line(out, !o.into.empty() && d.at == dirs.count - 1 ? "present" : "found", d.name, d.path);
         break;
     case sk_dll_system:
-        out += std::string("system\t") + d.name + "\t" + d.path + "\n";
+        list_line(out, "system", d.name, d.path);
         break;
     case sk_dll_api_set:
-        out += std::string("api-set\t") + d.name + "\t\n";
+        list_line(out, "api-set", d.name, "");
         break;
     case sk_dll_missing:
-        // A known DLL is the system's wherever it is: without a system
-        // directory to look in it is not missing.
-        if (sk_is_known_dll(d.name, strlen(d.name))) {
-            out += std::string("system\t") + d.name + "\t\n";
+        // Windows' own, on every machine, whatever the build host has: the
+        // system directories given only say where one is.
+        if (sk_is_windows_dll(d.name, strlen(d.name))) {
+            std::string file;
+            for (size_t i = 0; i < o.system.size() && file.empty(); i++)
+                file = sk_host::find_in_dir(o.system[i], d.name);
+            list_line(out, "system", d.name, file);
             break;
         }
         why = std::string(d.name) + " was not found, " + needed_by(w, d.parent) + "; searched:";
@@ -199,26 +215,22 @@ int sk_needed_dlls_main(int argc, char **argv)
         return status;
     const std::string &into = o.into;
 
-    // The program's own directory first, as the loader takes it; the
-    // system's last, where the loader takes them before the search path: a
-    // wine prefix's system directory, which stands in for the machine's,
-    // holds DLLs that Windows has not (zlib1.dll), and one of those that
-    // the project or the toolchain has must be carried. A known DLL is only
-    // ever the system's.
+    // The search directories first, DIR last: what the install copies
+    // from them replaces what DIR holds, so a DLL is taken from DIR only
+    // when no search directory has it. The system is Windows' own list, not
+    // a directory's contents: a wine prefix's system directory holds DLLs
+    // that Windows has not (zlib1.dll), and a build host may have none.
     sk_search_dirs dirs = {};
-    std::vector<std::string> order;
+    std::vector<std::string> order = o.search;
     if (!into.empty())
         order.push_back(into);
-    order.insert(order.end(), o.search.begin(), o.search.end());
-    dirs.system_from = (int)order.size();
-    order.insert(order.end(), o.system.begin(), o.system.end());
-    dirs.system_to = (int)order.size();
-    if (order.size() > sk_max_search_dirs) {
+    if (order.size() > sk_max_search_dirs || o.system.size() > sk_max_search_dirs) {
         say("at most " + std::to_string((int)sk_max_search_dirs) + " directories are searched");
         return 2;
     }
     for (const std::string &d : order)
         dirs.dir[dirs.count++] = const_cast<char *>(d.c_str());
+    dirs.system_from = dirs.system_to = dirs.count;
 
     host_files files;
     const sk_dll_walk_io io = {&files, find_in_host_dir, read_host_file, nullptr, nullptr};
@@ -232,9 +244,10 @@ int sk_needed_dlls_main(int argc, char **argv)
         if (sk_dll_walk_program(&w, p.c_str()) < 0)
             break;
     }
+    sk_dll_walk_later_loads(&w);
     std::string out;
     for (int m = 0; m < w.nmods; m++) {
-        const std::string why = module_line(w, m, dirs, files, into, out);
+        const std::string why = module_line(w, m, dirs, files, o, out);
         if (!why.empty()) {
             say(why);
             status = 2;

@@ -36,7 +36,7 @@ struct target {
 const target targets[] = {
     {"quote", check_quote_input}, {"split", check_split_input}, {"paths", check_paths_input},
     {"wtf8", check_wtf8_input},   {"record", check_record_input}, {"image", check_image_input},
-    {"pe", check_pe_input},
+    {"pe", check_pe_input},       {"names", check_names_input},
 };
 
 // The test's name in ctest's list: the target's, not its bytes.

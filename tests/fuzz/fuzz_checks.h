@@ -53,8 +53,16 @@ std::string check_image_input(const uint8_t *data, size_t size);
 
 // The input as a PE file: sk_pe_open, the import directory and its lookup
 // tables walked to their ends and each function looked up in the image's
-// own exports, reading nothing outside the input, each name inside it and
-// within the reader's bounds.
+// own exports, the delay-load directory and the forwarders read too,
+// reading nothing outside the input, each name inside it and within the
+// reader's bounds.
 std::string check_pe_input(const uint8_t *data, size_t size);
+
+// The input as a DLL name (at most sk_pe_max_name bytes):
+// sk_is_plain_dll_name must agree with a model of its own, a name of
+// Windows' own list must be a plain one, and sk_escape_field must leave no
+// control byte, read back to the name, and keep a line of the list one
+// line of three fields.
+std::string check_names_input(const uint8_t *data, size_t size);
 
 #endif

@@ -1,7 +1,8 @@
 // The PE reader on any bytes: it answers without reading outside them, and
 // every name it gives lies inside them and within its bound. Then the walk
 // of a program's DLLs over a world where every DLL, of any name, is those
-// bytes: it ends, within its bounds, each module reached from one before it.
+// bytes: it ends, within its bounds, each module reached from one before it,
+// the DLLs that modules load later (delay-load imports, forwarders) too.
 #include "fuzz_checks.h"
 
 #include "diagnose/dll_walk.h"
@@ -61,6 +62,8 @@ std::string check_walk(const uint8_t *data, size_t size)
     if (sk_dll_walk_init(&w, &dirs, &io) != 0)
         return "";
     sk_dll_walk_program(&w, "own/p.exe");
+    // And what the modules load later: delay-load imports, forwarders.
+    sk_dll_walk_later_loads(&w);
     std::string why;
     if (w.nmods > sk_dll_max_modules)
         why = "more modules than the bound";
@@ -118,6 +121,26 @@ std::string check_pe_input(const uint8_t *data, size_t size)
             if (j > 64)
                 break;
         }
+    }
+    for (unsigned i = 0;; i++) {
+        sk_pe_import imp;
+        int r = sk_pe_delay_import_at(&img, i, &imp);
+        if (r <= 0)
+            break;
+        if (i >= sk_pe_max_imports)
+            return "more delay-load imports than the bound";
+        if (!inside(data, size, imp.name, imp.name_len) || imp.name_len == 0 ||
+            imp.name_len > sk_pe_max_name)
+            return "a delay-load import's name outside the input or its bound";
+    }
+    const char *text;
+    size_t len;
+    unsigned count = 0;
+    for (unsigned i = 0; sk_pe_forwarder_at(&img, &i, &text, &len) == 1; count++) {
+        if (count >= sk_pe_max_functions)
+            return "more forwarders than the bound";
+        if (!inside(data, size, text, len) || len == 0 || len > sk_pe_max_name)
+            return "a forwarder's text outside the input or its bound";
     }
     return check_walk(data, size);
 }

@@ -2,6 +2,7 @@
 // relative paths, shell quoting, the script filler, the record and the
 // launcher's reading of it, the limits of the image stamping, and the
 // refusals of making a launcher from its description, in their order.
+#include "escape.h"
 #include "make.h"
 #include "stamp.h"
 
@@ -432,3 +433,24 @@ TEST(StampImage, RefusesBeyondItsLimits)
 }
 
 } // namespace
+
+TEST(EscapeField, OneLineWhateverTheBytes)
+{
+    struct row {
+        const char *comment;
+        std::string in, out;
+    };
+    const row rows[] = {
+        {"a plain path", "/usr/lib/libfoo.dll", "/usr/lib/libfoo.dll"},
+        {"spaces, quotes, $ and letters beyond ASCII stay", "a b'\"$\xc3\xbc", "a b'\"$\xc3\xbc"},
+        {"a line of the list injected", "x\nfound\tz\t/etc\n", "x\\nfound\\tz\\t/etc\\n"},
+        {"a backslash, so that an escape can be read back", "a\\n", "a\\\\n"},
+        {"a carriage return", "a\rb", "a\\rb"},
+        {"other control bytes in hex", std::string("\x01\x1f\x7f\0", 4), "\\x01\\x1F\\x7F\\x00"},
+        {"empty", "", ""},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.comment);
+        EXPECT_EQ(sk_escape_field(r.in), r.out);
+    }
+}

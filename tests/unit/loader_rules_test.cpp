@@ -123,3 +123,81 @@ TEST(LoaderRules, AFullListTakesNoMore)
 }
 
 } // namespace
+
+TEST(LoaderRules, PlainDllNames)
+{
+    struct row {
+        const char *comment;
+        std::string name;
+        int plain;
+    };
+    const row rows[] = {
+        {"a DLL's name", "libfoo-1.dll", 1},
+        {"letters beyond ASCII", "lib\xc3\xbc.dll", 1},
+        {"no extension", "foo", 1},
+        {"a space and dots inside", "my lib.v2.dll", 1},
+        {"empty", "", 0},
+        {"the parent directory", "..", 0},
+        {"the directory itself", ".", 0},
+        {"only dots", "...", 0},
+        {"a relative path out", "../x/y.dll", 0},
+        {"a subdirectory", "sub/y.dll", 0},
+        {"a Windows separator", "sub\\y.dll", 0},
+        {"a drive", "C:y.dll", 0},
+        {"a stream", "y.dll:s", 0},
+        {"a line feed", "a\nfound\tx", 0},
+        {"a carriage return", "y\r.dll", 0},
+        {"DEL", "y\x7f.dll", 0},
+        {"wildcards and quotes", "*.dll", 0},
+        {"a question mark", "y?.dll", 0},
+        {"a quote", "\"y.dll", 0},
+        {"angle brackets", "<y>.dll", 0},
+        {"a pipe", "y|z.dll", 0},
+        {"a NUL inside", std::string("y\0z.dll", 7), 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.comment);
+        EXPECT_EQ(sk_is_plain_dll_name(r.name.data(), r.name.size()), r.plain);
+    }
+}
+
+TEST(LoaderRules, WindowsOwnDlls)
+{
+    struct row {
+        const char *name;
+        int windows;
+    };
+    const row rows[] = {
+        // Every table's first and last, in any case, and the issue's own.
+        {"aclui.dll", 1},
+        {"XMLLITE.DLL", 1},
+        {"bcrypt.dll", 1},
+        {"VERSION.dll", 1},
+        {"IPHLPAPI.DLL", 1},
+        {"winspool.drv", 1},
+        {"d3d10_1.dll", 1},
+        {"wlanapi.dll", 1},
+        {"wldap32.dll", 1},
+        // Known DLLs count too.
+        {"KERNEL32.dll", 1},
+        {"msvcrt.dll", 1},
+        // What wine or a toolchain has, but Windows not.
+        {"zlib1.dll", 0},
+        {"libstdc++-6.dll", 0},
+        {"libgcc_s_seh-1.dll", 0},
+        {"vcruntime140.dll", 0},
+        {"msvcp140.dll", 0},
+        // Prefixes, extensions and neighbours of names in the table.
+        {"bcrypt", 0},
+        {"bcrypt.dl", 0},
+        {"bcrypt.dllx", 0},
+        {"abcrypt.dll", 0},
+        {"a", 0},
+        {"zzzz.dll", 0},
+        {"", 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(sk_is_windows_dll(r.name, strlen(r.name)), r.windows);
+    }
+}

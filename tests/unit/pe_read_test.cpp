@@ -30,7 +30,9 @@ struct layout {
     unsigned machine = 0x8664, magic = 0x20b;
     bytes section;          // the section's raw data
     uint32_t vsize = 0;     // 0: its raw size
-    uint32_t import_rva = 0, export_rva = 0;
+    uint32_t import_rva = 0, export_rva = 0, export_size = 0;
+    uint32_t delay_rva = 0, delay_size = 0;
+    uint64_t image_base = 0x140000000ull;
 };
 
 bytes image_of(const layout &l)
@@ -45,8 +47,13 @@ bytes image_of(const layout &l)
     put16(b, 0x54, 240);
     put16(b, 0x58, l.magic);
     put32(b, 0x58 + 108, 16);
+    put32(b, 0x58 + 24, (uint32_t)l.image_base);
+    put32(b, 0x58 + 28, (uint32_t)(l.image_base >> 32));
     put32(b, 0x58 + 112, l.export_rva);
+    put32(b, 0x58 + 116, l.export_size);
     put32(b, 0x58 + 120, l.import_rva);
+    put32(b, 0x58 + 112 + 13 * 8, l.delay_rva);
+    put32(b, 0x58 + 112 + 13 * 8 + 4, l.delay_size);
     size_t s = 0x58 + 240;
     memcpy(&b[s], ".idata", 6);
     put32(b, s + 8, l.vsize ? l.vsize : (uint32_t)l.section.size());
@@ -243,4 +250,129 @@ TEST(PeRead, ExportLookups)
     ASSERT_EQ(sk_pe_open(none.data(), none.size(), &img), 1);
     sk_pe_function fn{"alpha", 5, 0};
     EXPECT_EQ(sk_pe_exports(&img, &fn), 0);
+}
+
+// The delay-load directory's names, and how its end and its damage show.
+std::string delay_names(const bytes &b)
+{
+    sk_pe_image img;
+    if (sk_pe_open(b.data(), b.size(), &img) != 1)
+        return "not open";
+    std::string out;
+    for (unsigned i = 0;; i++) {
+        sk_pe_import imp;
+        int r = sk_pe_delay_import_at(&img, i, &imp);
+        if (r < 0)
+            out += "damaged;";
+        if (r <= 0)
+            break;
+        out += std::string(imp.name, imp.name_len) + "@" + std::to_string(imp.lookup_rva) + ";";
+    }
+    return out;
+}
+
+TEST(PeRead, DelayLoadImports)
+{
+    // Entries of 32 bytes at 0: attributes, name, handle, IAT, names table.
+    auto entry = [](layout &l, size_t at, uint32_t attributes, uint32_t name, uint32_t names) {
+        put32(l.section, at, attributes);
+        put32(l.section, at + 4, name);
+        put32(l.section, at + 16, names);
+    };
+    struct row {
+        const char *comment;
+        layout l;
+        std::string names;
+    };
+    std::vector<row> rows;
+    {
+        layout l;
+        l.section.assign(0x200, 0);
+        l.delay_rva = sec_rva;
+        l.delay_size = 3 * 32;
+        entry(l, 0, 1, str_at(l.section, 0x100, "libone.dll"), sec_rva + 0x180);
+        entry(l, 32, 1, str_at(l.section, 0x110, "libtwo.dll"), sec_rva + 0x190);
+        rows.push_back({"two entries and the zero one, by RVA", l,
+                        "libone.dll@4480;libtwo.dll@4496;"});
+    }
+    {
+        layout l;
+        l.section.assign(0x200, 0);
+        l.image_base = 0x10000000;
+        l.delay_rva = sec_rva;
+        l.delay_size = 2 * 32;
+        uint32_t name = str_at(l.section, 0x100, "libold.dll");
+        entry(l, 0, 0, 0x10000000 + name, 0x10000000 + sec_rva + 0x180);
+        rows.push_back({"the old form: addresses, less the image base", l, "libold.dll@4480;"});
+    }
+    {
+        layout l;
+        l.section.assign(0x200, 0);
+        l.delay_rva = sec_rva;
+        l.delay_size = 32;
+        entry(l, 0, 1, str_at(l.section, 0x100, "libone.dll"), 0);
+        entry(l, 32, 1, str_at(l.section, 0x110, "libtwo.dll"), 0);
+        rows.push_back({"the directory's size ends the table before its zero entry", l,
+                        "libone.dll@0;"});
+    }
+    {
+        layout l;
+        l.section.assign(0x200, 0);
+        l.delay_rva = sec_rva;
+        l.delay_size = 64;
+        entry(l, 0, 1, 0x9000, 0);
+        rows.push_back({"a name outside every section", l, "damaged;"});
+    }
+    {
+        layout l;
+        l.section.assign(0x200, 0);
+        l.delay_rva = sec_rva;
+        l.delay_size = 64;
+        entry(l, 0, 0, 0x10, 0);
+        rows.push_back({"an address below the image base", l, "damaged;"});
+    }
+    {
+        layout l;
+        l.section.assign(0x40, 0);
+        l.delay_rva = sec_rva + 0x30;
+        l.delay_size = 64;
+        rows.push_back({"an entry running off the section", l, "damaged;"});
+    }
+    rows.push_back({"no delay-load directory", one_import(), ""});
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.comment);
+        EXPECT_EQ(delay_names(image_of(c.l)), c.names);
+    }
+}
+
+TEST(PeRead, Forwarders)
+{
+    // Exports at 0, size 0x100: four functions, the first and the third
+    // forwarded (their addresses inside the directory), the second code,
+    // the fourth a forwarder whose text runs off the file.
+    layout l;
+    l.section.assign(0x100, 0);
+    l.export_rva = sec_rva;
+    l.export_size = 0x100;
+    put32(l.section, 20, 4);
+    put32(l.section, 28, sec_rva + 0x40);
+    put32(l.section, 0x40, str_at(l.section, 0x80, "libtarget.realfn"));
+    put32(l.section, 0x44, 0x3000);
+    put32(l.section, 0x48, str_at(l.section, 0x98, "api-ms-win-core-x-l1-1-0.#12"));
+    put32(l.section, 0x4c, sec_rva + 0xff);
+    l.section[0xff] = 'x';
+    bytes b = image_of(l);
+    sk_pe_image img;
+    ASSERT_EQ(sk_pe_open(b.data(), b.size(), &img), 1);
+    std::string got;
+    const char *text;
+    size_t len;
+    for (unsigned i = 0; sk_pe_forwarder_at(&img, &i, &text, &len) == 1;)
+        got += std::string(text, len) + ";";
+    EXPECT_EQ(got, "libtarget.realfn;api-ms-win-core-x-l1-1-0.#12;");
+    // An image without exports forwards nothing.
+    bytes none = image_of(one_import());
+    ASSERT_EQ(sk_pe_open(none.data(), none.size(), &img), 1);
+    unsigned i = 0;
+    EXPECT_EQ(sk_pe_forwarder_at(&img, &i, &text, &len), 0);
 }
