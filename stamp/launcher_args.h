@@ -23,7 +23,7 @@ struct lib_entry {
 };
 
 // The launcher to make, as the options give it; empty strings are options
-// not given. resolve_dirs fills exe_dirs and lib_dirs from what was given.
+// not given. resolve_dirs (stamp/launcher_dirs.h) fills exe_dirs and lib_dirs from what was given.
 struct launcher_args {
     std::string target, exe_var, lib_var, platform, form_name, template_file, output, script_file,
         deplib_base, subsystem;
@@ -81,14 +81,6 @@ parsed parse_launcher_args(const std::vector<std::string> &words, launcher_args 
 // the known ones (three at most) that hold all its words, else the one it
 // is nearest to when a slip or two of typing explains the difference.
 std::string unknown_option_why(const std::string &arg, const std::string &name);
-
-// args' exe_dirs and lib_dirs from what was given: with a tree, each
-// absolute directory recorded relative to the launcher's directory when
-// both lie in it (recorded_dir, stamp/link_args.h); each --lib-dir-of FILE
-// the directory of FILE, unless an earlier --lib-dir-of gave that one (an
-// empty FILE names none). The launcher's directory is that of -o, taken
-// from cwd when relative.
-void resolve_dirs(launcher_args &args, const std::string &cwd);
 
 } // namespace sk_stamp
 

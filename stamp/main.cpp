@@ -7,7 +7,9 @@
 // written last. A refusal goes back as its text; the caller that knows
 // where it came from puts that in front.
 #include "host.h"
+#include "host_path.h"
 #include "launcher_args.h"
+#include "launcher_dirs.h"
 #include "link_args.h"
 #include "make.h"
 #include "needed_dlls.h"
@@ -67,7 +69,7 @@ std::string default_template(const std::string &platform)
     std::string self = sk_host::self_path();
     if (self.empty())
         return name;
-    std::string dir = dir_part(self);
+    std::string dir = host_dir_of(self);
     for (const std::string &candidate : {dir + "/../lib/stagekit/" + name, dir + "/" + name})
         if (sk_host::is_file(candidate))
             return candidate;
@@ -102,7 +104,7 @@ bool output_fits(const std::string &output, const std::string &target, std::stri
               "'";
         return false;
     }
-    const std::string dir = dir_part(output);
+    const std::string dir = host_dir_of(output);
     if (sk_host::is_dir(dir))
         return true;
     why = "cannot write '" + output + "': the directory '" + dir +
@@ -115,7 +117,7 @@ bool output_fits(const std::string &output, const std::string &target, std::stri
 // launcher it does not, is stamped as given with a warning that says so.
 void warn_relative_dirs(const char *option, const std::vector<std::string> &dirs, const std::string &output)
 {
-    const std::string launcher_dir = dir_part(output);
+    const std::string launcher_dir = host_dir_of(output);
     for (const auto &dir : dirs) {
         if (dir.empty() || host_absolute(dir) || dir[0] == '/' || dir[0] == '\\')
             continue;

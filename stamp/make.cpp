@@ -1,6 +1,8 @@
 // The routines of stamp/make.h.
 #include "make.h"
 
+#include "host_path.h"
+
 #include "record/record_format.h"
 #include "support/path.h"
 
@@ -8,14 +10,6 @@
 #include <vector>
 
 namespace sk_stamp {
-
-std::string dir_part(const std::string &path)
-{
-    size_t base = (size_t)(sk_base_by(path.c_str(), host_dos) - path.c_str());
-    if (base == 0 || !sk_is_sep(path[base - 1], host_dos))
-        return ".";
-    return base == 1 ? "/" : path.substr(0, base - 1);
-}
 
 namespace {
 
@@ -88,7 +82,7 @@ bool dir_list(const std::vector<std::string> &dirs, bool windows, windows_form f
 bool script_deplibs(const launcher_args &args, const std::string &out_abs, std::vector<std::string> &deps,
                     std::string &why)
 {
-    const std::string base = args.deplib_base.empty() ? dir_part(out_abs) : args.deplib_base;
+    const std::string base = args.deplib_base.empty() ? host_dir_of(out_abs) : args.deplib_base;
     if (!host_absolute(base)) {
         why = "--deplib-base '" + base + "' is not an absolute directory";
         return false;

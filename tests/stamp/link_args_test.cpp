@@ -1,8 +1,8 @@
 // sk-launcher's arguments before its options are read, against tables: the
-// lines of an arguments file, the file a link command names, a library's
-// directory, the directories recorded relative to the launcher, and the
-// one reading of the options with the directories resolved from it.
+// lines of an arguments file, the file a link command names, and the one
+// reading of the options with the directories resolved from it.
 #include "launcher_args.h"
+#include "launcher_dirs.h"
 #include "link_args.h"
 
 #include <gtest/gtest.h>
@@ -89,51 +89,6 @@ TEST(LinkArgs, TheLaunchersOfAList)
     }
     EXPECT_EQ(sk_each_file({"--link", "cc", "--sk-each=/b/sk/launchers-.list", "-o", "x"}), "/b/sk/launchers-.list");
     EXPECT_EQ(sk_each_file({"--link", "cc", "--sk-args=/a"}), "");
-}
-
-TEST(LinkArgs, LibraryDirectory)
-{
-    struct row {
-        const char *file, *dir;
-    } rows[] = {
-        {"/b/lib/libx.so", "/b/lib"},
-        {"/b/lib//libx.so", "/b/lib/"},
-        {"/libx.so", "/"},
-        {"libx.so", "."},
-        {"lib/libx.so", "lib"},
-#ifdef _WIN32
-        {"C:\\b\\bin\\x.dll", "C:\\b\\bin"},
-        {"C:\\x.dll", "C:\\"},
-#endif
-    };
-    for (const row &r : rows) {
-        SCOPED_TRACE(r.file);
-        EXPECT_EQ(library_dir(r.file), r.dir);
-    }
-}
-
-TEST(LinkArgs, RecordedRelativeInsideTheTree)
-{
-    struct row {
-        const char *note, *dir, *tree, *launcher_dir, *out;
-    } rows[] = {
-        {"beside", "/b/tests", "/b", "/b/tests", "."},
-        {"below", "/b/tests/lib", "/b", "/b/tests", "lib"},
-        {"up and down", "/b/lib/x", "/b", "/b/tests/unit", "../../lib/x"},
-        {"the tree's root", "/b", "/b", "/b/tests", ".."},
-        {"outside the tree", "/usr/lib", "/b", "/b/tests", "/usr/lib"},
-        {"a name the tree's begins", "/bx/lib", "/b", "/b/tests", "/bx/lib"},
-        {"the launcher outside the tree", "/b/lib", "/b", "/elsewhere", "/b/lib"},
-        {"no tree", "/b/lib", "", "/b/tests", "/b/lib"},
-        {"relative stays", "../lib", "/b", "/b/tests", "../lib"},
-        {"normalised first", "/b/./x/../lib/", "/b/", "/b//tests", "../lib"},
-        {"the tree ends in a slash", "/b/lib", "/b/", "/b/tests", "../lib"},
-        {"the root as the tree", "/usr/lib", "/", "/b/tests", "../../usr/lib"},
-    };
-    for (const row &r : rows) {
-        SCOPED_TRACE(r.note);
-        EXPECT_EQ(recorded_dir(r.dir, r.tree, r.launcher_dir), r.out);
-    }
 }
 
 // The one reading of the words and the directories resolved from it: what
