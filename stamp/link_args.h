@@ -1,6 +1,6 @@
 // The forms sk-launcher's arguments come in besides its command line: the
 // file that a link command names (--link) and the blocks of a --link-each
-// list. Pure string routines, but for command_words
+// list. Pure string routines, but for link_words
 // (stamp/link_command.cpp), which reads the file.
 //
 // The file, --sk-args=FILE: one argument of sk-launcher per line, as it
@@ -34,10 +34,10 @@ std::string sk_each_file(const std::vector<std::string> &words);
 // from the end. False, with why, for any other line.
 bool list_blocks(const std::string &text, std::vector<std::vector<std::string>> &blocks, std::string &why);
 
-// The words of sk-launcher's arguments (argv[0] not among them): argv's
-// own, or after --link the lines of the file --sk-args=FILE. False, with
-// why, when --link names no file or it cannot be read.
-bool command_words(int argc, char **argv, std::vector<std::string> &words, std::string &why);
+// The words of a launcher after --link: the lines of the file
+// --sk-args=FILE among the link command's words. False, with why, when it
+// names no file or the file cannot be read.
+bool link_words(const std::vector<std::string> &command, std::vector<std::string> &words, std::string &why);
 
 } // namespace sk_stamp
 

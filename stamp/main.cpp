@@ -13,6 +13,7 @@
 #include "link_args.h"
 #include "make.h"
 #include "needed_dlls.h"
+#include "say.h"
 #include "stamp.h"
 
 #include "sk_script_template.h"
@@ -20,7 +21,6 @@
 #include "support/support.h"
 
 #include <stdio.h>
-#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -40,20 +40,11 @@ const char host_platform[] = "windows";
 const char host_platform[] = "native";
 #endif
 
-// One line, the context (empty, or where the arguments came from and a
-// ": ") and why, whatever the values in it hold: a line feed shows as "\n".
+// The context (empty, or where the arguments came from and a ": ") and
+// why, said; the status of bad input.
 int refuse(const std::string &context, const std::string &why)
 {
-    std::string line = context;
-    for (char c : why) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else
-            line += c;
-    }
-    fprintf(stderr, "sk-launcher: %s\n", line.c_str());
+    sk_say(context + why);
     return 2;
 }
 
@@ -127,15 +118,14 @@ void warn_relative_dirs(const char *option, const std::vector<std::string> &dirs
 #ifdef _WIN32
         std::replace(meant.begin(), meant.end(), '/', '\\');
 #endif
-        fprintf(stderr,
-                "sk-launcher: warning: %s '%s' is taken relative to the launcher's directory '%s', where it "
-                "does not exist; for the directory of that name below the current one, give '%s'\n",
-                option, dir.c_str(), launcher_dir.c_str(), meant.c_str());
+        sk_say(std::string("warning: ") + option + " '" + dir + "' is taken relative to the launcher's directory '" +
+               launcher_dir + "', where it does not exist; for the directory of that name below the current one, "
+               "give '" + meant + "'");
     }
 }
 
 // 1 when the file at path holds data and nothing else.
-bool holds(const std::string &path, const std::string &data)
+bool file_has_bytes(const std::string &path, const std::string &data)
 {
     std::string now, why;
     return sk_host::read_file(path, data.size(), now, why) && now == data;
@@ -150,7 +140,7 @@ bool write_launcher(const launcher_args &args, const std::string &image, const s
     if (!output_fits(args.output, args.target, why))
         return false;
     const std::string &script_file = args.script_file;
-    if (keep && holds(args.output, image) && (script_file.empty() || holds(script_file, script)))
+    if (keep && file_has_bytes(args.output, image) && (script_file.empty() || file_has_bytes(script_file, script)))
         return true;
     if (!script_file.empty() && !sk_host::replace_file(script_file, script, why)) {
         why = "cannot write '" + script_file + "': " + why;
@@ -183,6 +173,11 @@ int print(const std::string &text)
     return fflush(stdout) == 0 ? 0 : 1;
 }
 
+int print_version()
+{
+    return print("sk-launcher " SK_PRODUCT " " SK_VERSION "\n");
+}
+
 // One launcher from its words. A refusal has in front where the words
 // came from (where, when they are a list's: the list and the launcher's
 // number) and the launcher's -o. After --link (link) the old file is
@@ -200,7 +195,7 @@ int stamp_words(const std::vector<std::string> &words, bool link, bool keep, con
     if (read == parsed::help)
         return print(usage_text());
     if (read == parsed::version)
-        return print("sk-launcher " SK_PRODUCT " " SK_VERSION "\n");
+        return print_version();
     if (read == parsed::refused)
         return refuse(context, why);
     resolve_dirs(args, sk_host::cwd());
@@ -230,26 +225,48 @@ int link_each(const std::string &list_file, const std::string &done)
         return refuse("", "cannot write '" + done + "': " + why);
     return 0;
 }
+// --needed-dlls and its words: the DLLs that programs load, listed.
+int needed_dlls(const std::vector<std::string> &words)
+{
+    walk_args args;
+    std::string why;
+    switch (parse_walk_args(words, args, why)) {
+    case parsed::help:
+        return print(form_usage_text(command_form::needed_dlls));
+    case parsed::version:
+        return print_version();
+    case parsed::refused:
+        return refuse("", why);
+    case parsed::whole:
+        break;
+    }
+    return sk_needed_dlls(args);
+}
 } // namespace
 
 int sk_launcher_main(int argc, char **argv)
 {
-    if (argc > 1 && strcmp(argv[1], "--needed-dlls") == 0)
-        return sk_needed_dlls_main(argc - 1, argv + 1);
-    if (argc > 1 && strcmp(argv[1], "--link-each") == 0) {
+    const option_spec *mode = argc > 1 ? mode_named(argv[1]) : nullptr;
+    switch (mode ? mode->starts : command_form::launcher) {
+    case command_form::needed_dlls:
+        return needed_dlls(std::vector<std::string>(argv + 2, argv + argc));
+    case command_form::link_each:
         if (argc != 4)
             return refuse("", "--link-each takes the list of launchers and the file to write when all are made");
         return link_each(argv[2], argv[3]);
-    }
-    const bool link = argc > 1 && strcmp(argv[1], "--link") == 0;
-    if (link) {
+    case command_form::link: {
         std::string each = sk_each_file(std::vector<std::string>(argv + 1, argv + argc));
         if (!each.empty())
             return link_each(each, "");
+        break;
     }
-    std::vector<std::string> words;
+    case command_form::launcher:
+        break;
+    }
+    const bool link = mode && mode->starts == command_form::link;
+    std::vector<std::string> words(argv + 1, argv + argc);
     std::string why;
-    if (!command_words(argc, argv, words, why))
+    if (link && !link_words(std::vector<std::string>(words), words, why))
         return refuse("", why);
     return stamp_words(words, link, false, "");
 }

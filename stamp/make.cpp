@@ -19,9 +19,12 @@ bool exe_named(const std::string &path)
     return path.size() > 4 && sk_ends_in_exe(path.c_str());
 }
 
+// The form that --windows-form names, its values in the order of the type;
+// wine when none is given.
 windows_form form_of(const std::string &name)
 {
-    return name == "msys" ? windows_form::msys : name == "given" ? windows_form::given : windows_form::wine;
+    const int index = enum_index("--windows-form", name);
+    return index < 0 ? windows_form::wine : (windows_form)index;
 }
 
 // The platform that the template is for, refused when the options ask for
@@ -139,13 +142,11 @@ bool check_args(const launcher_args &args, std::string &why)
         why = "--target is required";
     else if (args.output.empty())
         why = "-o is required";
-    else if (!args.platform.empty() && args.platform != "windows" && args.platform != "native")
-        why = "--platform is windows or native, not '" + args.platform + "'";
-    else if (!args.subsystem.empty() && args.subsystem != "console" && args.subsystem != "windows")
-        why = "--subsystem is console or windows, not '" + args.subsystem + "'";
-    else if (!args.form_name.empty() && args.form_name != "msys" && args.form_name != "given" &&
-             args.form_name != "wine")
-        why = "--windows-form is wine, msys or given, not '" + args.form_name + "'";
+    for (size_t i = 0; why.empty() && i < launcher_option_count; i++) {
+        const option_spec &o = launcher_options[i];
+        if (o.values && !(args.*o.value).empty() && enum_index(o.name, args.*o.value) < 0)
+            why = enum_refusal(o, args.*o.value);
+    }
     return why.empty();
 }
 

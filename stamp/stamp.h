@@ -24,7 +24,8 @@ constexpr size_t max_record_size = sk_record_max_size;
 // bytes in the real one.
 constexpr size_t max_zero_fill = 1u << 20;
 
-// How a POSIX directory of the build host is written for a Windows launcher.
+// How a POSIX directory of the build host is written for a Windows launcher,
+// in the order of --windows-form's values (stamp/options.cpp).
 enum class windows_form {
     wine,  // "/x/y" is "Z:\x\y": wine's Z: is the POSIX root
     msys,  // "/c/x/y" is "C:\x\y", as a Windows-hosted POSIX layer maps it

@@ -429,3 +429,23 @@ TEST(EscapeField, OneLineWhateverTheBytes)
         EXPECT_EQ(sk_escape_field(r.in), r.out);
     }
 }
+
+// A message's line: the same control bytes escaped, a backslash left as it
+// is, so that a Windows path reads as itself.
+TEST(EscapeLine, OneLineAndWindowsPathsAsTheyAre)
+{
+    struct row {
+        const char *comment;
+        std::string in, out;
+    };
+    const row rows[] = {
+        {"a Windows path", "C:\\a\\b;c", "C:\\a\\b;c"},
+        {"a line feed, a tab and a carriage return", "a\nb\tc\r", "a\\nb\\tc\\r"},
+        {"a terminal's escape and other control bytes", std::string("\x1b[2J\x7f\0", 6), "\\x1B[2J\\x7F\\x00"},
+        {"letters beyond ASCII stay", "\xc3\xbc", "\xc3\xbc"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.comment);
+        EXPECT_EQ(sk_escape_line(r.in), r.out);
+    }
+}
