@@ -225,6 +225,7 @@ int link_each(const std::string &list_file, const std::string &done)
         return refuse("", "cannot write '" + done + "': " + why);
     return 0;
 }
+
 // --needed-dlls and its words: the DLLs that programs load, listed.
 int needed_dlls(const std::vector<std::string> &words)
 {
@@ -242,31 +243,32 @@ int needed_dlls(const std::vector<std::string> &words)
     }
     return sk_needed_dlls(args);
 }
+
 } // namespace
 
 int sk_launcher_main(int argc, char **argv)
 {
-    const option_spec *mode = argc > 1 ? mode_named(argv[1]) : nullptr;
+    const std::vector<std::string> command(argv + 1, argv + argc);
+    const option_spec *mode = command.empty() ? nullptr : mode_named(command[0]);
     switch (mode ? mode->starts : command_form::launcher) {
     case command_form::needed_dlls:
-        return needed_dlls(std::vector<std::string>(argv + 2, argv + argc));
+        return needed_dlls(std::vector<std::string>(command.begin() + 1, command.end()));
     case command_form::link_each:
-        if (argc != 4)
+        if (command.size() != 3)
             return refuse("", "--link-each takes the list of launchers and the file to write when all are made");
-        return link_each(argv[2], argv[3]);
+        return link_each(command[1], command[2]);
     case command_form::link: {
-        std::string each = sk_each_file(std::vector<std::string>(argv + 1, argv + argc));
+        const std::string each = sk_each_file(command);
         if (!each.empty())
             return link_each(each, "");
-        break;
+        std::vector<std::string> words;
+        std::string why;
+        if (!link_words(command, words, why))
+            return refuse("", why);
+        return stamp_words(words, true, false, "");
     }
     case command_form::launcher:
         break;
     }
-    const bool link = mode && mode->starts == command_form::link;
-    std::vector<std::string> words(argv + 1, argv + argc);
-    std::string why;
-    if (link && !link_words(std::vector<std::string>(words), words, why))
-        return refuse("", why);
-    return stamp_words(words, link, false, "");
+    return stamp_words(command, false, false, "");
 }
