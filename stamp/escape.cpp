@@ -1,13 +1,15 @@
 #include "escape.h"
 
-std::string sk_escape_field(const std::string &s)
+namespace {
+
+std::string escaped(const std::string &s, bool backslash)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size());
     for (char ch : s) {
         unsigned char c = (unsigned char)ch;
-        if (c == '\\')
+        if (c == '\\' && backslash)
             out += "\\\\";
         else if (c == '\t')
             out += "\\t";
@@ -23,4 +25,16 @@ std::string sk_escape_field(const std::string &s)
             out += ch;
     }
     return out;
+}
+
+} // namespace
+
+std::string sk_escape_field(const std::string &s)
+{
+    return escaped(s, true);
+}
+
+std::string sk_escape_line(const std::string &s)
+{
+    return escaped(s, false);
 }

@@ -122,18 +122,18 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
     const uint64_t size = image.size();
     if (size < 0x40)
         return why = "is too short for a PE image", false;
-    uint64_t pe = get(image, 0x3c, 4);
-    if (!within(pe, 24, size) || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0)
+    uint64_t signature = get(image, 0x3c, 4);
+    if (!within(signature, 24, size) || image.compare(signature, 4, std::string("PE\0\0", 4)) != 0)
         return why = "is not a PE image", false;
-    uint64_t coff = pe + 4;
+    uint64_t coff = signature + 4;
     uint64_t nsec = get(image, coff + 2, 2);
-    uint64_t opt_size = get(image, coff + 16, 2);
-    uint64_t opt = coff + 20;
-    if (!within(opt, opt_size, size) || opt_size < 112 || get(image, opt, 2) != 0x20b)
+    uint64_t optional_size = get(image, coff + 16, 2);
+    uint64_t optional = coff + 20;
+    if (!within(optional, optional_size, size) || optional_size < 112 || get(image, optional, 2) != 0x20b)
         return why = "is not a PE32+ image", false;
-    uint64_t sect_align = get(image, opt + 32, 4), file_align = get(image, opt + 36, 4);
-    uint64_t image_size = get(image, opt + 56, 4), headers = get(image, opt + 60, 4);
-    uint64_t ndirs = get(image, opt + 108, 4);
+    uint64_t sect_align = get(image, optional + 32, 4), file_align = get(image, optional + 36, 4);
+    uint64_t image_size = get(image, optional + 56, 4), headers = get(image, optional + 60, 4);
+    uint64_t ndirs = get(image, optional + 108, 4);
     // The limits that the format sets and a loader holds an image to.
     if (!power_of_two(file_align) || file_align < 0x200 || file_align > 0x10000)
         return why = "has a FileAlignment of " + hex(file_align) +
@@ -141,15 +141,15 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
     if (!power_of_two(sect_align) || sect_align < file_align)
         return why = "has a SectionAlignment of " + hex(sect_align) +
                      ", not a power of two at least its FileAlignment", false;
-    if (ndirs > (opt_size - 112) / 8)
+    if (ndirs > (optional_size - 112) / 8)
         return why = "has more data directories than its optional header holds", false;
-    uint64_t table = opt + opt_size;
+    uint64_t table = optional + optional_size;
     if (!within(table, 40 * nsec, size))
         return why = "has a damaged section table", false;
     if (headers < table + 40 * nsec || headers > size)
         return why = "has a SizeOfHeaders of " + hex(headers) +
                      ", short of its section table or beyond the file", false;
-    if (ndirs > pe_security_directory && get(image, opt + 112 + 8 * pe_security_directory + 4, 4) != 0)
+    if (ndirs > pe_security_directory && get(image, optional + 112 + 8 * pe_security_directory + 4, 4) != 0)
         return why = "carries a certificate table: a signature, which no stamped copy of it could keep",
                false;
 
@@ -194,7 +194,7 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
         if (image[i] != '\0')
             return why = "has no room for one more section header", false;
     for (uint64_t d = 0; d < ndirs; d++) {
-        uint64_t rva = get(image, opt + 112 + 8 * d, 4), len = get(image, opt + 116 + 8 * d, 4);
+        uint64_t rva = get(image, optional + 112 + 8 * d, 4), len = get(image, optional + 116 + 8 * d, 4);
         if (d != pe_security_directory && len && rva < entry + 40 && rva + len > entry)
             return why = "has no room for one more section header", false;
     }
@@ -203,7 +203,7 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
     uint64_t raw = align_up(size, file_align);
     uint64_t raw_size = align_up(record.size(), file_align);
     uint64_t end = align_up(va + record.size(), sect_align);
-    uint64_t init_data = get(image, opt + 8, 4) + raw_size;
+    uint64_t init_data = get(image, optional + 8, 4) + raw_size;
     if (end > pe_limit || raw + raw_size > pe_limit || init_data > pe_limit)
         return why = "would grow beyond what a PE image can hold", false;
     memcpy(&image[entry], ".skrec\0\0", 8);
@@ -214,14 +214,14 @@ bool stamp_pe(std::string &image, const std::string &record, std::string &why)
     // Initialized data, read only.
     put(image, entry + 36, 4, 0x40000040);
     put(image, coff + 2, 2, nsec + 1);
-    put(image, opt + 8, 4, init_data);
-    put(image, opt + 56, 4, end);
+    put(image, optional + 8, 4, init_data);
+    put(image, optional + 56, 4, end);
 
     image.resize(raw, '\0');
     image += record;
     image.resize(raw + raw_size, '\0');
     patch_anchor(image, anchor, (int64_t)va - anchor_rva, record.size());
-    put(image, opt + 64, 4, pe_checksum(image, opt + 64));
+    put(image, optional + 64, 4, pe_checksum(image, optional + 64));
     return true;
 }
 

@@ -1,8 +1,6 @@
 // The forms sk-launcher's arguments come in besides its command line: the
 // file that a link command names (--link) and the blocks of a --link-each
-// list; and the routines that resolve the runtime libraries' directories
-// (--lib-dir-of) and the directories recorded relative to the launcher
-// (--relative-within). Pure string routines, but for command_words
+// list. Pure string routines, but for link_words
 // (stamp/link_command.cpp), which reads the file.
 //
 // The file, --sk-args=FILE: one argument of sk-launcher per line, as it
@@ -36,20 +34,10 @@ std::string sk_each_file(const std::vector<std::string> &words);
 // from the end. False, with why, for any other line.
 bool list_blocks(const std::string &text, std::vector<std::vector<std::string>> &blocks, std::string &why);
 
-// The directory of a library's file: "." when it names none, the root when
-// it lies in the root.
-std::string library_dir(const std::string &file);
-
-// dir as the launcher in launcher_dir (absolute) records it: relative to
-// launcher_dir when dir is absolute and both lie in tree; else, or when
-// tree is empty, dir as it is.
-std::string recorded_dir(const std::string &dir, const std::string &tree,
-                         const std::string &launcher_dir);
-
-// The words of sk-launcher's arguments (argv[0] not among them): argv's
-// own, or after --link the lines of the file --sk-args=FILE. False, with
-// why, when --link names no file or it cannot be read.
-bool command_words(int argc, char **argv, std::vector<std::string> &words, std::string &why);
+// The words of a launcher after --link: the lines of the file
+// --sk-args=FILE among the link command's words. False, with why, when it
+// names no file or the file cannot be read.
+bool link_words(const std::vector<std::string> &command, std::vector<std::string> &words, std::string &why);
 
 } // namespace sk_stamp
 

@@ -16,12 +16,9 @@ namespace {
 const size_t max_args_file = 1u << 20;
 } // namespace
 
-bool command_words(int argc, char **argv, std::vector<std::string> &words, std::string &why)
+bool link_words(const std::vector<std::string> &command, std::vector<std::string> &words, std::string &why)
 {
-    words.assign(argv + 1, argv + argc);
-    if (words.empty() || words[0] != "--link")
-        return true;
-    std::string file = sk_args_file(words), text;
+    std::string file = sk_args_file(command), text;
     if (file.empty()) {
         why = "--link: no --sk-args=FILE in the link command";
         return false;

@@ -7,10 +7,13 @@
 // written last. A refusal goes back as its text; the caller that knows
 // where it came from puts that in front.
 #include "host.h"
+#include "host_path.h"
 #include "launcher_args.h"
+#include "launcher_dirs.h"
 #include "link_args.h"
 #include "make.h"
 #include "needed_dlls.h"
+#include "say.h"
 #include "stamp.h"
 
 #include "sk_script_template.h"
@@ -18,7 +21,6 @@
 #include "support/support.h"
 
 #include <stdio.h>
-#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -38,20 +40,11 @@ const char host_platform[] = "windows";
 const char host_platform[] = "native";
 #endif
 
-// One line, the context (empty, or where the arguments came from and a
-// ": ") and why, whatever the values in it hold: a line feed shows as "\n".
+// The context (empty, or where the arguments came from and a ": ") and
+// why, said; the status of bad input.
 int refuse(const std::string &context, const std::string &why)
 {
-    std::string line = context;
-    for (char c : why) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else
-            line += c;
-    }
-    fprintf(stderr, "sk-launcher: %s\n", line.c_str());
+    sk_say(context + why);
     return 2;
 }
 
@@ -67,7 +60,7 @@ std::string default_template(const std::string &platform)
     std::string self = sk_host::self_path();
     if (self.empty())
         return name;
-    std::string dir = dir_part(self);
+    std::string dir = host_dir_of(self);
     for (const std::string &candidate : {dir + "/../lib/stagekit/" + name, dir + "/" + name})
         if (sk_host::is_file(candidate))
             return candidate;
@@ -102,7 +95,7 @@ bool output_fits(const std::string &output, const std::string &target, std::stri
               "'";
         return false;
     }
-    const std::string dir = dir_part(output);
+    const std::string dir = host_dir_of(output);
     if (sk_host::is_dir(dir))
         return true;
     why = "cannot write '" + output + "': the directory '" + dir +
@@ -115,7 +108,7 @@ bool output_fits(const std::string &output, const std::string &target, std::stri
 // launcher it does not, is stamped as given with a warning that says so.
 void warn_relative_dirs(const char *option, const std::vector<std::string> &dirs, const std::string &output)
 {
-    const std::string launcher_dir = dir_part(output);
+    const std::string launcher_dir = host_dir_of(output);
     for (const auto &dir : dirs) {
         if (dir.empty() || host_absolute(dir) || dir[0] == '/' || dir[0] == '\\')
             continue;
@@ -125,15 +118,14 @@ void warn_relative_dirs(const char *option, const std::vector<std::string> &dirs
 #ifdef _WIN32
         std::replace(meant.begin(), meant.end(), '/', '\\');
 #endif
-        fprintf(stderr,
-                "sk-launcher: warning: %s '%s' is taken relative to the launcher's directory '%s', where it "
-                "does not exist; for the directory of that name below the current one, give '%s'\n",
-                option, dir.c_str(), launcher_dir.c_str(), meant.c_str());
+        sk_say(std::string("warning: ") + option + " '" + dir + "' is taken relative to the launcher's directory '" +
+               launcher_dir + "', where it does not exist; for the directory of that name below the current one, "
+               "give '" + meant + "'");
     }
 }
 
 // 1 when the file at path holds data and nothing else.
-bool holds(const std::string &path, const std::string &data)
+bool file_has_bytes(const std::string &path, const std::string &data)
 {
     std::string now, why;
     return sk_host::read_file(path, data.size(), now, why) && now == data;
@@ -148,7 +140,7 @@ bool write_launcher(const launcher_args &args, const std::string &image, const s
     if (!output_fits(args.output, args.target, why))
         return false;
     const std::string &script_file = args.script_file;
-    if (keep && holds(args.output, image) && (script_file.empty() || holds(script_file, script)))
+    if (keep && file_has_bytes(args.output, image) && (script_file.empty() || file_has_bytes(script_file, script)))
         return true;
     if (!script_file.empty() && !sk_host::replace_file(script_file, script, why)) {
         why = "cannot write '" + script_file + "': " + why;
@@ -181,6 +173,11 @@ int print(const std::string &text)
     return fflush(stdout) == 0 ? 0 : 1;
 }
 
+int print_version()
+{
+    return print("sk-launcher " SK_PRODUCT " " SK_VERSION "\n");
+}
+
 // One launcher from its words. A refusal has in front where the words
 // came from (where, when they are a list's: the list and the launcher's
 // number) and the launcher's -o. After --link (link) the old file is
@@ -198,7 +195,7 @@ int stamp_words(const std::vector<std::string> &words, bool link, bool keep, con
     if (read == parsed::help)
         return print(usage_text());
     if (read == parsed::version)
-        return print("sk-launcher " SK_PRODUCT " " SK_VERSION "\n");
+        return print_version();
     if (read == parsed::refused)
         return refuse(context, why);
     resolve_dirs(args, sk_host::cwd());
@@ -228,26 +225,50 @@ int link_each(const std::string &list_file, const std::string &done)
         return refuse("", "cannot write '" + done + "': " + why);
     return 0;
 }
+
+// --needed-dlls and its words: the DLLs that programs load, listed.
+int needed_dlls(const std::vector<std::string> &words)
+{
+    walk_args args;
+    std::string why;
+    switch (parse_walk_args(words, args, why)) {
+    case parsed::help:
+        return print(form_usage_text(command_form::needed_dlls));
+    case parsed::version:
+        return print_version();
+    case parsed::refused:
+        return refuse("", why);
+    case parsed::whole:
+        break;
+    }
+    return sk_needed_dlls(args);
+}
+
 } // namespace
 
 int sk_launcher_main(int argc, char **argv)
 {
-    if (argc > 1 && strcmp(argv[1], "--needed-dlls") == 0)
-        return sk_needed_dlls_main(argc - 1, argv + 1);
-    if (argc > 1 && strcmp(argv[1], "--link-each") == 0) {
-        if (argc != 4)
+    const std::vector<std::string> command(argv + 1, argv + argc);
+    const option_spec *mode = command.empty() ? nullptr : mode_named(command[0]);
+    switch (mode ? mode->starts : command_form::launcher) {
+    case command_form::needed_dlls:
+        return needed_dlls(std::vector<std::string>(command.begin() + 1, command.end()));
+    case command_form::link_each:
+        if (command.size() != 3)
             return refuse("", "--link-each takes the list of launchers and the file to write when all are made");
-        return link_each(argv[2], argv[3]);
-    }
-    const bool link = argc > 1 && strcmp(argv[1], "--link") == 0;
-    if (link) {
-        std::string each = sk_each_file(std::vector<std::string>(argv + 1, argv + argc));
+        return link_each(command[1], command[2]);
+    case command_form::link: {
+        const std::string each = sk_each_file(command);
         if (!each.empty())
             return link_each(each, "");
+        std::vector<std::string> words;
+        std::string why;
+        if (!link_words(command, words, why))
+            return refuse("", why);
+        return stamp_words(words, true, false, "");
     }
-    std::vector<std::string> words;
-    std::string why;
-    if (!command_words(argc, argv, words, why))
-        return refuse("", why);
-    return stamp_words(words, link, false, "");
+    case command_form::launcher:
+        break;
+    }
+    return stamp_words(command, false, false, "");
 }

@@ -1,6 +1,8 @@
 // The routines of stamp/make.h.
 #include "make.h"
 
+#include "host_path.h"
+
 #include "record/record_format.h"
 #include "support/path.h"
 
@@ -8,14 +10,6 @@
 #include <vector>
 
 namespace sk_stamp {
-
-std::string dir_part(const std::string &path)
-{
-    size_t base = (size_t)(sk_base_by(path.c_str(), host_dos) - path.c_str());
-    if (base == 0 || !sk_is_sep(path[base - 1], host_dos))
-        return ".";
-    return base == 1 ? "/" : path.substr(0, base - 1);
-}
 
 namespace {
 
@@ -25,9 +19,12 @@ bool exe_named(const std::string &path)
     return path.size() > 4 && sk_ends_in_exe(path.c_str());
 }
 
+// The form that --windows-form names, its values in the order of the type;
+// wine when none is given.
 windows_form form_of(const std::string &name)
 {
-    return name == "msys" ? windows_form::msys : name == "given" ? windows_form::given : windows_form::wine;
+    const int index = enum_index("--windows-form", name);
+    return index < 0 ? windows_form::wine : (windows_form)index;
 }
 
 // The platform that the template is for, refused when the options ask for
@@ -88,7 +85,7 @@ bool dir_list(const std::vector<std::string> &dirs, bool windows, windows_form f
 bool script_deplibs(const launcher_args &args, const std::string &out_abs, std::vector<std::string> &deps,
                     std::string &why)
 {
-    const std::string base = args.deplib_base.empty() ? dir_part(out_abs) : args.deplib_base;
+    const std::string base = args.deplib_base.empty() ? host_dir_of(out_abs) : args.deplib_base;
     if (!host_absolute(base)) {
         why = "--deplib-base '" + base + "' is not an absolute directory";
         return false;
@@ -145,13 +142,11 @@ bool check_args(const launcher_args &args, std::string &why)
         why = "--target is required";
     else if (args.output.empty())
         why = "-o is required";
-    else if (!args.platform.empty() && args.platform != "windows" && args.platform != "native")
-        why = "--platform is windows or native, not '" + args.platform + "'";
-    else if (!args.subsystem.empty() && args.subsystem != "console" && args.subsystem != "windows")
-        why = "--subsystem is console or windows, not '" + args.subsystem + "'";
-    else if (!args.form_name.empty() && args.form_name != "msys" && args.form_name != "given" &&
-             args.form_name != "wine")
-        why = "--windows-form is wine, msys or given, not '" + args.form_name + "'";
+    for (size_t i = 0; why.empty() && i < launcher_option_count; i++) {
+        const option_spec &o = launcher_options[i];
+        if (o.values && !(args.*o.value).empty() && enum_index(o.name, args.*o.value) < 0)
+            why = enum_refusal(o, args.*o.value);
+    }
     return why.empty();
 }
 

@@ -10,12 +10,8 @@
 
 namespace sk_stamp {
 
-// The directory of a host path, by the host's rules: "." when it names
-// none.
-std::string dir_part(const std::string &path);
-
-// The checks that need no template: --target and -o given, the values of
-// --platform, --subsystem and --windows-form known. False, with why, for
+// The checks that need no template: --target and -o given, the value of
+// each enum option one of its own (in the table's order). False, with why, for
 // the first that fails.
 bool check_args(const launcher_args &args, std::string &why);
 

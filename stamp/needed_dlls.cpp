@@ -6,6 +6,7 @@
 
 #include "diagnose/dll_walk.h"
 #include "escape.h"
+#include "say.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,10 +51,10 @@ const unsigned char *read_host_file(void *ctx, const char *path, size_t *size)
     return (const unsigned char *)files->images.back().data();
 }
 
-// One line, whatever the values in it hold.
+// A fault of the walk, its names and files told as the list writes them.
 void say(const std::string &what)
 {
-    fprintf(stderr, "sk-launcher: %s\n", sk_escape_field(what).c_str());
+    sk_say(sk_escape_field(what));
 }
 
 // A line of the list: its fields escaped, so that it stays one line of
@@ -88,71 +89,11 @@ std::string not_the_kind(const sk_dll_module &d)
     return "is a 32-bit (PE32) image, not PE32+";
 }
 
-const char usage[] =
-    "usage: sk-launcher --needed-dlls [--into DIR] [--search-dir DIR]...\n"
-    "                   [--system-dir DIR]... PROGRAM...\n";
-
-struct walk_options {
-    std::string into;
-    std::vector<std::string> search, system, programs;
-};
-
-// The options of argv (argv[0] is "--needed-dlls") into o: -1 to walk, or
-// the status to end with, the line said.
-int read_options(int argc, char **argv, walk_options &o)
-{
-    std::string &into = o.into;
-    std::vector<std::string> &search = o.search, &system = o.system, &programs = o.programs;
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        std::vector<std::string> *list = nullptr;
-        std::string *value = nullptr;
-        if (arg == "--search-dir")
-            list = &search;
-        else if (arg == "--system-dir")
-            list = &system;
-        else if (arg == "--into")
-            value = &into;
-        else if (arg == "--help") {
-            fputs(usage, stdout);
-            return fflush(stdout) == 0 ? 0 : 1;
-        } else if (arg == "--") {
-            programs.insert(programs.end(), argv + i + 1, argv + argc);
-            break;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            say("--needed-dlls takes --into, --search-dir and --system-dir, not '" + arg + "'");
-            return 2;
-        } else {
-            programs.push_back(arg);
-            continue;
-        }
-        if (i + 1 >= argc) {
-            say("option " + arg + " needs a value");
-            return 2;
-        }
-        // An empty word would be the root's files, or the current
-        // directory's: no directory anyone meant.
-        if (!*argv[i + 1]) {
-            say("option " + arg + " needs a directory, not an empty word");
-            return 2;
-        }
-        if (list)
-            list->push_back(argv[++i]);
-        else
-            *value = argv[++i];
-    }
-    if (programs.empty()) {
-        say("--needed-dlls needs at least one program");
-        return 2;
-    }
-    return -1;
-}
-
 // The line of module m of the walk (appended to out), or why it is a
 // fault (empty when it is none). into is the last of the directories
 // searched, when given.
 std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs, const host_files &files,
-                        const walk_options &o, std::string &out)
+                        const sk_stamp::walk_args &o, std::string &out)
 {
     const sk_dll_module &d = w.mods[m];
     std::string why;
@@ -208,11 +149,8 @@ std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs,
 
 } // namespace
 
-int sk_needed_dlls_main(int argc, char **argv)
+int sk_needed_dlls(const sk_stamp::walk_args &o)
 {
-    walk_options o;
-    if (int status = read_options(argc, argv, o); status >= 0)
-        return status;
     const std::string &into = o.into;
 
     // The search directories first, DIR last: what the install copies

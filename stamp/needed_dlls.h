@@ -15,10 +15,13 @@
 // A DLL name that is no file name, a DLL found nowhere, an image of the
 // wrong kind, a file that cannot be read, or an import directory that
 // cannot be read to its end each gets a line on standard error, and the
-// status is 2. argv[0] is "--needed-dlls".
+// status is 2. The words are read by parse_walk_args
+// (stamp/launcher_args.h).
 #ifndef SK_STAMP_NEEDED_DLLS_H
 #define SK_STAMP_NEEDED_DLLS_H
 
-int sk_needed_dlls_main(int argc, char **argv);
+#include "launcher_args.h"
+
+int sk_needed_dlls(const sk_stamp::walk_args &args);
 
 #endif

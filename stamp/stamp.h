@@ -1,6 +1,7 @@
-// sk-launcher's routines: the directory forms, the companion script filler,
-// the record, and the two image formats it is put into. Ordinary C++ (this
-// is a build tool, not the launcher); no OS call here (stamp/host.h).
+// sk-launcher's routines: the Windows forms of a directory, the companion
+// script filler, the record, and the two image formats it is put into (the
+// host's own paths are stamp/host_path.h's). Ordinary C++ (this is a build
+// tool, not the launcher); no OS call here (stamp/host.h).
 #ifndef SK_STAMP_H
 #define SK_STAMP_H
 
@@ -13,14 +14,6 @@
 
 namespace sk_stamp {
 
-// The host's paths follow its own rules (support/path.h); the Windows
-// forms, written on any host, the DOS rules.
-#ifdef _WIN32
-constexpr int host_dos = 1;
-#else
-constexpr int host_dos = 0;
-#endif
-
 // What sk-launcher takes, at most: every size is bounded before anything
 // is read or allocated, so no input can exhaust memory. The templates are
 // some tens of KiB; the record is read by the launcher, which holds it to
@@ -31,7 +24,8 @@ constexpr size_t max_record_size = sk_record_max_size;
 // bytes in the real one.
 constexpr size_t max_zero_fill = 1u << 20;
 
-// How a POSIX directory of the build host is written for a Windows launcher.
+// How a POSIX directory of the build host is written for a Windows launcher,
+// in the order of --windows-form's values (stamp/options.cpp).
 enum class windows_form {
     wine,  // "/x/y" is "Z:\x\y": wine's Z: is the POSIX root
     msys,  // "/c/x/y" is "C:\x\y", as a Windows-hosted POSIX layer maps it
@@ -58,19 +52,6 @@ std::string utf8_shown(const std::string &s);
 // The POSIX form under which the script names a directory given in Windows
 // form: "C:\x\y" is "/c/x/y", "\\srv\share" is "//srv/share".
 std::string posix_of_windows(const std::string &dir);
-
-// 1 when path is absolute on the build host (on a Windows host, also "C:\",
-// "C:/" and "\\...").
-bool host_absolute(const std::string &path);
-
-// Removes ".", resolves ".." and repeated separators, without looking at
-// the file system; path must be absolute on the host. Separators become '/'.
-std::string normalise(const std::string &path);
-
-// The path of file relative to the directory dir, both absolute and
-// normalised, with '/' separators ("../lib/a.skl"); file itself when their
-// roots differ.
-std::string relative_path(const std::string &dir, const std::string &file);
 
 // A directory as one word of an unquoted assignment: as it is when every
 // byte is one that no shell treats specially there, else single-quoted.

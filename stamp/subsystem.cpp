@@ -21,11 +21,11 @@ bool set_windows_subsystem(std::string &image, bool gui, std::string &why)
     // place is taken on trust here, and only once it is inside the file.
     if (image.size() < 0x40)
         return why = "is too short for a PE image", false;
-    size_t pe = (unsigned char)image[0x3c] | (size_t)(unsigned char)image[0x3d] << 8 |
-                (size_t)(unsigned char)image[0x3e] << 16 | (size_t)(unsigned char)image[0x3f] << 24;
-    size_t opt = pe + 24, field = opt + 68;
-    if (pe > image.size() || field + 2 > image.size() || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0 ||
-        get16(image, opt) != 0x20b)
+    size_t signature = (unsigned char)image[0x3c] | (size_t)(unsigned char)image[0x3d] << 8 |
+                       (size_t)(unsigned char)image[0x3e] << 16 | (size_t)(unsigned char)image[0x3f] << 24;
+    size_t optional = signature + 24, field = optional + 68;
+    if (signature > image.size() || field + 2 > image.size() ||
+        image.compare(signature, 4, std::string("PE\0\0", 4)) != 0 || get16(image, optional) != 0x20b)
         return why = "is not a PE32+ image", false;
     unsigned now = get16(image, field);
     if (now != pe_console && now != pe_gui)

@@ -1,5 +1,5 @@
-# cmake -DSOURCE=<the source tree> -DNAMES=<option_names> [-DEMULATOR=...]
-#       -P option_names.cmake
+# cmake -DSOURCE=<the source tree> -DNAMES=<option_names> -DTOOL=<sk-launcher>
+#       [-DEMULATOR=...] -P option_names.cmake
 #
 # The manual page and the README's sk-launcher reference name the options
 # of sk-launcher's own table (stamp/options.cpp), which --help is made from:
@@ -7,6 +7,9 @@
 # names are those of its SYNOPSIS and of the headings of its OPTIONS; the
 # README's those of its table's first column. Words beginning "--sk-" are
 # the launcher's own and the link command's, not sk-launcher's options.
+# And the command that runs (TOOL, the build host's) reads each name as the
+# table says: an option in its form's words, where it wants a value, and
+# named as its form's in the other's; a flag in each; a form only first.
 cmake_minimum_required(VERSION 3.20)
 
 # The option names in text, in order, each once, "--sk-" ones left out.
@@ -30,7 +33,43 @@ if(NOT status EQUAL 0)
 endif()
 string(REPLACE "\r" "" out "${out}")
 string(REGEX REPLACE "\n$" "" out "${out}")
-string(REPLACE "\n" ";" table "${out}")
+string(REPLACE "\n" ";" rows "${out}")
+set(table "")
+set(errors "")
+
+# run(<args> EXPECT <status> <standard error's start>)
+function(run)
+  cmake_parse_arguments(PARSE_ARGV 0 run "" "" "EXPECT")
+  list(GET run_EXPECT 0 want_status)
+  list(GET run_EXPECT 1 want_err)
+  execute_process(COMMAND "${TOOL}" ${run_UNPARSED_ARGUMENTS}
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(LENGTH "${want_err}" length)
+  string(SUBSTRING "${err}" 0 ${length} start)
+  if(NOT status EQUAL want_status OR NOT start STREQUAL want_err OR (want_err STREQUAL "" AND NOT err STREQUAL ""))
+    set(errors "${errors}sk-launcher ${run_UNPARSED_ARGUMENTS}: status ${status}, standard error [${err}], not ${want_status} and [${want_err}...]\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(row IN LISTS rows)
+  string(REPLACE "\t" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 first)
+  list(GET fields 2 what)
+  list(APPEND table "${name}")
+  if(what STREQUAL "form")
+    run(--target x.exe ${name} EXPECT 2 "sk-launcher: ${name} is a form of the command of its own")
+  elseif(what STREQUAL "flag")
+    run(${name} EXPECT 0 "")
+    run(--needed-dlls ${name} EXPECT 0 "")
+  elseif(first STREQUAL "")
+    run(${name} EXPECT 2 "sk-launcher: option ${name} needs a value\n")
+    run(--needed-dlls ${name} x x.exe EXPECT 2 "sk-launcher: ${name} belongs to a launcher's options, not to --needed-dlls")
+  else()
+    run(${first} ${name} EXPECT 2 "sk-launcher: option ${name} needs a value\n")
+    run(${name} x EXPECT 2 "sk-launcher: ${name} belongs to ${first}, not to a launcher's options")
+  endif()
+endforeach()
 
 # The manual page: the SYNOPSIS whole, and the line after each .TP of the
 # OPTIONS.
@@ -71,7 +110,6 @@ foreach(line IN LISTS readme)
 endforeach()
 names_in(readme_names "${readme_text}")
 
-set(errors "")
 foreach(place IN ITEMS page readme)
   if(place STREQUAL "page")
     set(what "the manual page (doc/sk-launcher.1.in)")
@@ -96,4 +134,4 @@ if(errors)
   message(FATAL_ERROR "${errors}")
 endif()
 list(LENGTH table count)
-message(STATUS "the manual page and the README name the ${count} options of sk-launcher")
+message(STATUS "the manual page and the README name the ${count} options of sk-launcher, each read as the table says")

@@ -1,9 +1,11 @@
 // sk-launcher's arguments before its options are read, against tables: the
-// lines of an arguments file, the file a link command names, a library's
-// directory, the directories recorded relative to the launcher, and the
-// one reading of the options with the directories resolved from it.
+// lines of an arguments file, the file a link command names, the one
+// reading of the options with the directories resolved from it, the walk's
+// words read by the same parse, and the enums' values from the table.
 #include "launcher_args.h"
+#include "launcher_dirs.h"
 #include "link_args.h"
+#include "stamp.h"
 
 #include <gtest/gtest.h>
 
@@ -91,51 +93,6 @@ TEST(LinkArgs, TheLaunchersOfAList)
     EXPECT_EQ(sk_each_file({"--link", "cc", "--sk-args=/a"}), "");
 }
 
-TEST(LinkArgs, LibraryDirectory)
-{
-    struct row {
-        const char *file, *dir;
-    } rows[] = {
-        {"/b/lib/libx.so", "/b/lib"},
-        {"/b/lib//libx.so", "/b/lib/"},
-        {"/libx.so", "/"},
-        {"libx.so", "."},
-        {"lib/libx.so", "lib"},
-#ifdef _WIN32
-        {"C:\\b\\bin\\x.dll", "C:\\b\\bin"},
-        {"C:\\x.dll", "C:\\"},
-#endif
-    };
-    for (const row &r : rows) {
-        SCOPED_TRACE(r.file);
-        EXPECT_EQ(library_dir(r.file), r.dir);
-    }
-}
-
-TEST(LinkArgs, RecordedRelativeInsideTheTree)
-{
-    struct row {
-        const char *note, *dir, *tree, *launcher_dir, *out;
-    } rows[] = {
-        {"beside", "/b/tests", "/b", "/b/tests", "."},
-        {"below", "/b/tests/lib", "/b", "/b/tests", "lib"},
-        {"up and down", "/b/lib/x", "/b", "/b/tests/unit", "../../lib/x"},
-        {"the tree's root", "/b", "/b", "/b/tests", ".."},
-        {"outside the tree", "/usr/lib", "/b", "/b/tests", "/usr/lib"},
-        {"a name the tree's begins", "/bx/lib", "/b", "/b/tests", "/bx/lib"},
-        {"the launcher outside the tree", "/b/lib", "/b", "/elsewhere", "/b/lib"},
-        {"no tree", "/b/lib", "", "/b/tests", "/b/lib"},
-        {"relative stays", "../lib", "/b", "/b/tests", "../lib"},
-        {"normalised first", "/b/./x/../lib/", "/b/", "/b//tests", "../lib"},
-        {"the tree ends in a slash", "/b/lib", "/b/", "/b/tests", "../lib"},
-        {"the root as the tree", "/usr/lib", "/", "/b/tests", "../../usr/lib"},
-    };
-    for (const row &r : rows) {
-        SCOPED_TRACE(r.note);
-        EXPECT_EQ(recorded_dir(r.dir, r.tree, r.launcher_dir), r.out);
-    }
-}
-
 // The one reading of the words and the directories resolved from it: what
 // resolve_args did as a pass of its own before the options were read.
 TEST(LinkArgs, ReadAndResolved)
@@ -147,30 +104,30 @@ TEST(LinkArgs, ReadAndResolved)
         words exe, lib; // resolved
         const char *output, *exe_var, *why;
     } rows[] = {
-        {"nothing to resolve", {"--target", "p.exe", "-o", "/b/t/p"}, parsed::stamp, {}, {}, "/b/t/p", "", ""},
+        {"nothing to resolve", {"--target", "p.exe", "-o", "/b/t/p"}, parsed::whole, {}, {}, "/b/t/p", "", ""},
         {"libraries' directories, once each, in order",
          {"-o", "/b/t/p", "--relative-within", "/b", "--lib-dir-of=/b/lib/a.dll", "--lib-dir-of=/usr/lib/c.dll",
           "--lib-dir-of=/b/lib/b.dll", "--lib-dir-of", "/b/t/d.dll"},
-         parsed::stamp, {}, {"../lib", "/usr/lib", "."}, "/b/t/p", "", ""},
+         parsed::whole, {}, {"../lib", "/usr/lib", "."}, "/b/t/p", "", ""},
         {"an empty library file names none", {"--lib-dir-of=", "--lib-dir-of=/x/a.so", "-o", "/b/p"},
-         parsed::stamp, {}, {"/x"}, "/b/p", "", ""},
+         parsed::whole, {}, {"/x"}, "/b/p", "", ""},
         {"a library's directory counts apart from the given ones",
          {"--lib-path-dir", "/x", "--lib-dir-of=/x/a.so", "--lib-dir-of=/x/b.so", "-o", "/b/p"},
-         parsed::stamp, {}, {"/x", "/x"}, "/b/p", "", ""},
+         parsed::whole, {}, {"/x", "/x"}, "/b/p", "", ""},
         {"given directories too, the tree given after them",
          {"--exe-path-dir", "/b/bin", "--lib-path-dir=/b/t", "--output", "/b/t/p", "--relative-within=/b"},
-         parsed::stamp, {"../bin"}, {"."}, "/b/t/p", "", ""},
-        {"without a tree, absolute", {"--lib-dir-of=/b/lib/a.so", "-o", "/b/t/p"}, parsed::stamp, {}, {"/b/lib"},
+         parsed::whole, {"../bin"}, {"."}, "/b/t/p", "", ""},
+        {"without a tree, absolute", {"--lib-dir-of=/b/lib/a.so", "-o", "/b/t/p"}, parsed::whole, {}, {"/b/lib"},
          "/b/t/p", "", ""},
         {"a relative output, from the current directory",
-         {"--relative-within", "/b", "-o", "t/p", "--lib-dir-of=/b/lib/a.so"}, parsed::stamp, {}, {"../lib"}, "t/p",
+         {"--relative-within", "/b", "-o", "t/p", "--lib-dir-of=/b/lib/a.so"}, parsed::whole, {}, {"../lib"}, "t/p",
          "", ""},
-        {"without an output, no tree", {"--relative-within", "/b", "--lib-path-dir", "/b/lib"}, parsed::stamp, {},
+        {"without an output, no tree", {"--relative-within", "/b", "--lib-path-dir", "/b/lib"}, parsed::whole, {},
          {"/b/lib"}, "", "", ""},
         {"a value that looks like an option is a value", {"--exe-path-var", "--lib-dir-of", "-o", "/b/p"},
-         parsed::stamp, {}, {}, "/b/p", "--lib-dir-of", ""},
+         parsed::whole, {}, {}, "/b/p", "--lib-dir-of", ""},
         {"the last value wins", {"-o", "/b/a", "--output=/b/p", "--exe-path-var", "X", "--exe-path-var=Y"},
-         parsed::stamp, {}, {}, "/b/p", "Y", ""},
+         parsed::whole, {}, {}, "/b/p", "Y", ""},
         {"flags take none, what follows is still read", {"--help", "--lib-dir-of=/x/a.so"}, parsed::help, {}, {"/x"},
          "", "", ""},
         {"the first of the flags and faults wins", {"--version", "--frobnicate", "--help"}, parsed::version, {}, {},
@@ -190,7 +147,9 @@ TEST(LinkArgs, ReadAndResolved)
         {"a flag given a value is no flag", {"--help=x"}, parsed::refused, {}, {}, "", "",
          "unknown option '--help=x'; did you mean --help? (--help lists them)"},
         {"a form of the command is none of a launcher's options", {"--link-each", "a", "b"}, parsed::refused, {}, {},
-         "", "", "unknown option '--link-each'; did you mean --link-each? (--help lists them)"},
+         "", "", "--link-each is a form of the command of its own, only as its first argument (--help lists them)"},
+        {"an option of the walk's is named as its", {"--into=/d", "-o", "/b/p"}, parsed::refused, {}, {}, "/b/p", "",
+         "--into belongs to --needed-dlls, not to a launcher's options (--help lists them)"},
         {"only a long name takes '='", {"-o=x"}, parsed::refused, {}, {}, "", "",
          "unknown option '-o=x' (--help lists them)"},
     };
@@ -206,6 +165,96 @@ TEST(LinkArgs, ReadAndResolved)
         EXPECT_EQ(joined(args.exe_dirs), joined(r.exe));
         EXPECT_EQ(joined(args.lib_dirs), joined(r.lib));
     }
+}
+
+// The walk's words, read by the same parse as a launcher's: the same '=',
+// suggestions and refusals, the programs besides.
+TEST(LinkArgs, TheWalksWordsReadByTheSameParse)
+{
+    struct row {
+        const char *note;
+        words args;
+        parsed read;
+        std::string into;
+        words search, system, programs;
+        std::string why;
+    } rows[] = {
+        {"each option, as the next word or after '='",
+         {"--into", "/i", "--search-dir=/a", "p.exe", "--search-dir", "/b", "--system-dir=/s", "q.exe"},
+         parsed::whole, "/i", {"/a", "/b"}, {"/s"}, {"p.exe", "q.exe"}, ""},
+        {"the last --into wins", {"--into=/a", "--into=/b", "p.exe"}, parsed::whole, "/b", {}, {}, {"p.exe"}, ""},
+        {"after --, every word a program", {"--", "--into", "-", "p.exe"}, parsed::whole, "", {}, {},
+         {"--into", "-", "p.exe"}, ""},
+        {"a lone dash is a program", {"-"}, parsed::whole, "", {}, {}, {"-"}, ""},
+        {"no program", {"--into", "/i"}, parsed::refused, "/i", {}, {}, {}, "--needed-dlls needs at least one program"},
+        {"a slip in a name", {"--serch-dir", "/a", "p.exe"}, parsed::refused, "", {}, {}, {"/a", "p.exe"},
+         "unknown option '--serch-dir'; did you mean --search-dir? (--help lists them)"},
+        {"a name with a word left out", {"--dir=/a", "p.exe"}, parsed::refused, "", {}, {}, {"p.exe"},
+         "unknown option '--dir=/a'; did you mean --search-dir or --system-dir? (--help lists them)"},
+        {"a launcher's option is named as one", {"--lib-path-dir", "/a", "p.exe"}, parsed::refused, "", {}, {},
+         {"/a", "p.exe"},
+         "--lib-path-dir belongs to a launcher's options, not to --needed-dlls, which takes --into, --search-dir "
+         "and --system-dir"},
+        {"a form of the command", {"--link", "p.exe"}, parsed::refused, "", {}, {}, {"p.exe"},
+         "--link is a form of the command of its own, only as its first argument (--help lists them)"},
+        {"an empty directory, as a word", {"--search-dir", "", "p.exe"}, parsed::refused, "", {}, {}, {"p.exe"},
+         "option --search-dir needs a directory, not an empty word"},
+        {"an empty directory after '='", {"--into=", "p.exe"}, parsed::refused, "", {}, {}, {"p.exe"},
+         "option --into needs a directory, not an empty word"},
+        {"no value", {"p.exe", "--system-dir"}, parsed::refused, "", {}, {}, {"p.exe"},
+         "option --system-dir needs a value"},
+        {"help first, without a program", {"--help", "--frobnicate"}, parsed::help, "", {}, {}, {}, ""},
+        {"the first fault is the one said", {"--frobnicate", "--help"}, parsed::refused, "", {}, {}, {},
+         "unknown option '--frobnicate' (--help lists them)"},
+        {"a flag given a value is no flag", {"--version=1", "p.exe"}, parsed::refused, "", {}, {}, {"p.exe"},
+         "unknown option '--version=1'; did you mean --version? (--help lists them)"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.note);
+        walk_args args;
+        std::string why;
+        EXPECT_EQ((int)parse_walk_args(r.args, args, why), (int)r.read);
+        EXPECT_EQ(why, r.why);
+        EXPECT_EQ(args.into, r.into);
+        EXPECT_EQ(joined(args.search), joined(r.search));
+        EXPECT_EQ(joined(args.system), joined(r.system));
+        EXPECT_EQ(joined(args.programs), joined(r.programs));
+    }
+}
+
+// Each enum's values in one place: the synopsis and --help name each, the
+// check refuses any other, and --windows-form's index is the form.
+TEST(LinkArgs, EnumValuesFromTheTable)
+{
+    const std::string help = usage_text();
+    int enums = 0;
+    for (size_t i = 0; i < launcher_option_count; i++) {
+        const option_spec &o = launcher_options[i];
+        if (!o.values)
+            continue;
+        enums++;
+        std::string synopsis = "[" + std::string(o.name) + " ";
+        for (const char *const *v = o.values; *v; v++) {
+            SCOPED_TRACE(std::string(o.name) + " " + *v);
+            synopsis += (v == o.values ? "" : "|") + std::string(*v);
+            EXPECT_NE(std::string(o.help).find(*v), std::string::npos);
+            EXPECT_EQ(enum_index(o.name, *v), (int)(v - o.values));
+        }
+        EXPECT_NE(help.find(synopsis + "]"), std::string::npos) << synopsis;
+        EXPECT_EQ(enum_index(o.name, "none-such"), -1);
+    }
+    EXPECT_EQ(enums, 3);
+    EXPECT_EQ(enum_index("--windows-form", "wine"), (int)windows_form::wine);
+    EXPECT_EQ(enum_index("--windows-form", "msys"), (int)windows_form::msys);
+    EXPECT_EQ(enum_index("--windows-form", "given"), (int)windows_form::given);
+    EXPECT_EQ(enum_refusal(*option_named("--platform"), "vms"), "--platform is windows or native, not 'vms'");
+    EXPECT_EQ(enum_refusal(*option_named("--windows-form"), "x"), "--windows-form is wine, msys or given, not 'x'");
+    EXPECT_EQ(mode_named("--target"), nullptr);
+    ASSERT_NE(mode_named("--needed-dlls"), nullptr);
+    EXPECT_EQ((int)mode_named("--needed-dlls")->starts, (int)command_form::needed_dlls);
+    EXPECT_EQ(form_usage_text(command_form::needed_dlls),
+              "usage: sk-launcher --needed-dlls [--into DIR] [--search-dir DIR]...\n"
+              "                   [--system-dir DIR]... PROGRAM...\n");
 }
 
 } // namespace

@@ -224,7 +224,7 @@ walk("a DLL cut inside its headers is no Windows image" 2
 walk("a program that is no file" 2 "" "^sk-launcher: cannot read '${WORK}/none.exe': "
   ${sys} "${WORK}/none.exe")
 walk("no program" 2 "" "^sk-launcher: --needed-dlls needs at least one program\n$" ${sys})
-walk("an option it does not take" 2 "" "^sk-launcher: --needed-dlls takes --into, --search-dir and --system-dir, not '--lib-path-dir'\n$"
+walk("a launcher's option, named as one" 2 "" "^sk-launcher: --lib-path-dir belongs to a launcher's options, not to --needed-dlls, which takes --into, --search-dir and --system-dir\n$"
   --lib-path-dir "${DX}/new" "${DX}/bin/.libs/dx_leaf.exe")
 
 walk("a delay-loaded DLL and the DLL a forwarded export names: walked as imports" 0

@@ -196,6 +196,14 @@ TEST(StampCommand, RefusesBadInputWithOneLineAndStatusTwo)
          "cannot read the template '" + missing + "': ", true},
         {"an output that cannot be written", {"--template", T, "--target", "p.exe", "-o", unwritable},
          "cannot write '" + unwritable + "': ", true},
+        // The one sink: a control byte of a value is escaped, a backslash
+        // stays one.
+        {"a tab in a value", {"--template", T, "--target", "p\tq.exe", "-o", out},
+         "the program name 'p\\tq.exe' cannot stand in the companion script"},
+        {"a control byte in an option", {"--template", T, "--target", "p.exe", "--x\x1b[2J", "-o", out},
+         "unknown option '--x\\x1B[2J' (--help lists them)"},
+        {"a backslash in a value", {"--template", T, "--target", "p.exe", "--deplib", "lib\\a.skl", "-o", out},
+         "the dependency 'lib\\a.skl' is not an absolute file name"},
     };
     if (windows) {
         rows.push_back({"msys form of a directory without a drive letter",
@@ -628,6 +636,57 @@ TEST(StampCommand, AnUnpairedSurrogateInANameSurvives)
               INVALID_FILE_ATTRIBUTES);
 }
 #endif
+
+// Every form's words are read by the one parse: '=', the suggestions and
+// the refusals alike, an option of one form named as its form's in the
+// other's, a form only as the first argument.
+TEST(StampCommand, EveryFormReadsItsWordsAlike)
+{
+    const std::string work = scratch_dir();
+    struct row {
+        const char *note;
+        std::vector<std::string> args;
+        int status;
+        std::string err; // after "sk-launcher: "
+        bool prefix;     // the rest of the line is the system's wording
+    };
+    const std::vector<row> rows = {
+        {"the walk's option in a launcher's words", {"--into", work, "--target", "p.exe"}, 2,
+         "--into belongs to --needed-dlls, not to a launcher's options (--help lists them)", false},
+        {"a launcher's option in the walk's", {"--needed-dlls", "--lib-path-dir", work, "p.exe"}, 2,
+         "--lib-path-dir belongs to a launcher's options, not to --needed-dlls, which takes --into, --search-dir "
+         "and --system-dir",
+         false},
+        {"a slip in the walk's option", {"--needed-dlls", "--serch-dir", work, "p.exe"}, 2,
+         "unknown option '--serch-dir'; did you mean --search-dir? (--help lists them)", false},
+        {"a form not first", {"--target", "p.exe", "--needed-dlls", "-o", "x"}, 2,
+         "--needed-dlls is a form of the command of its own, only as its first argument (--help lists them)",
+         false},
+        {"an empty directory after '='", {"--needed-dlls", "--search-dir=", "p.exe"}, 2,
+         "option --search-dir needs a directory, not an empty word", false},
+        {"after '=' and --, the walk reads the program", {"--needed-dlls", "--into=" + work, "--", "--p.exe"}, 2,
+         "cannot read '--p.exe': ", true},
+        {"the version in the walk's form", {"--needed-dlls", "--version"}, 0, "", false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.note);
+        child_result c = stamp(r.args, work);
+        ASSERT_TRUE(c.started) << c.error;
+        EXPECT_EQ(c.status, r.status);
+        const std::string err = plain_err(c.err);
+        const std::string want = r.err.empty() ? "" : "sk-launcher: " + r.err;
+        if (r.prefix) {
+            EXPECT_EQ(err.rfind(want, 0), 0u) << err;
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        } else {
+            EXPECT_EQ(err, want.empty() ? "" : want + "\n");
+        }
+    }
+    child_result c = stamp({"--needed-dlls", "--help"});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(plain_err(c.out), "usage: sk-launcher --needed-dlls [--into DIR] [--search-dir DIR]...\n"
+                                "                   [--system-dir DIR]... PROGRAM...\n");
+}
 
 TEST(StampCommand, HelpAndVersion)
 {

@@ -1,5 +1,5 @@
 // sk-launcher's routines against tables: the Windows forms of a directory,
-// relative paths, shell quoting, the script filler, the record and the
+// shell quoting, the script filler, the record and the
 // launcher's reading of it, the limits of the image stamping, and the
 // refusals of making a launcher from its description, in their order.
 #include "escape.h"
@@ -92,31 +92,6 @@ TEST(PosixOfWindows, AsAWindowsHostedPosixLayerNamesIt)
     for (const row &r : rows) {
         SCOPED_TRACE(r.in);
         EXPECT_EQ(posix_of_windows(r.in), r.out);
-    }
-}
-
-TEST(RelativePath, FromTheLauncherDirectoryToTheFile)
-{
-    struct row {
-        const char *dir, *file, *out;
-    } rows[] = {
-        {"/a/b/demo/bin", "/a/b/src/libprobe/libprobe.skl", "../../src/libprobe/libprobe.skl"},
-        {"/a/b", "/a/b/c.skl", "c.skl"},
-        {"/a/b", "/a/b/x/c.skl", "x/c.skl"},
-        {"/", "/x/c.skl", "x/c.skl"},
-        {"/a/b", "/c.skl", "../../c.skl"},
-        {"/a/./b//c/..", "/a/b/d.skl", "d.skl"},
-        {"/a/b", "/a/b", "."},
-        {"/a/bc", "/a/b/d.skl", "../b/d.skl"},
-#ifdef _WIN32
-        {"C:\\t\\bin", "C:\\t\\lib\\a.skl", "../lib/a.skl"},
-        {"c:/t/bin", "C:\\t\\lib\\a.skl", "../lib/a.skl"},
-        {"C:\\t\\bin", "D:\\t\\a.skl", "D:/t/a.skl"},
-#endif
-    };
-    for (const row &r : rows) {
-        SCOPED_TRACE(std::string(r.dir) + " -> " + r.file);
-        EXPECT_EQ(relative_path(r.dir, r.file), r.out);
     }
 }
 
@@ -452,5 +427,25 @@ TEST(EscapeField, OneLineWhateverTheBytes)
     for (const row &r : rows) {
         SCOPED_TRACE(r.comment);
         EXPECT_EQ(sk_escape_field(r.in), r.out);
+    }
+}
+
+// A message's line: the same control bytes escaped, a backslash left as it
+// is, so that a Windows path reads as itself.
+TEST(EscapeLine, OneLineAndWindowsPathsAsTheyAre)
+{
+    struct row {
+        const char *comment;
+        std::string in, out;
+    };
+    const row rows[] = {
+        {"a Windows path", "C:\\a\\b;c", "C:\\a\\b;c"},
+        {"a line feed, a tab and a carriage return", "a\nb\tc\r", "a\\nb\\tc\\r"},
+        {"a terminal's escape and other control bytes", std::string("\x1b[2J\x7f\0", 6), "\\x1B[2J\\x7F\\x00"},
+        {"letters beyond ASCII stay", "\xc3\xbc", "\xc3\xbc"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.comment);
+        EXPECT_EQ(sk_escape_line(r.in), r.out);
     }
 }
