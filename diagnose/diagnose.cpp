@@ -4,8 +4,8 @@
 // said, and the launcher's status stays the program's.
 #include "diagnose.h"
 #include "diagnose_files.h"
-#include "dll_walk.h"
-#include "loader_rules.h"
+#include "walk/dll_walk.h"
+#include "walk/loader_rules.h"
 
 #include "platform/platform.h"
 #include "support/path.h"

@@ -4,7 +4,7 @@
 #include "host.h"
 #include "needed_dlls.h"
 
-#include "diagnose/dll_walk.h"
+#include "walk/dll_walk.h"
 #include "escape.h"
 
 #include <stdio.h>

@@ -5,8 +5,8 @@
 // the DLLs that modules load later (delay-load imports, forwarders) too.
 #include "fuzz_checks.h"
 
-#include "diagnose/dll_walk.h"
-#include "diagnose/pe_read.h"
+#include "walk/dll_walk.h"
+#include "walk/pe_read.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 // The PE reader against images laid out here byte by byte: one section at
 // RVA 0x1000, file offset 0x200, holding whatever a row puts there.
-#include "diagnose/pe_read.h"
+#include "walk/pe_read.h"
 
 #include <gtest/gtest.h>
 
