@@ -37,7 +37,7 @@ char *find_any(void *, const char *dir, const char *name)
     return p;
 }
 
-const unsigned char *map_any(void *ctx, const char *, size_t *size)
+const unsigned char *map_any(void *ctx, const char *, size_t *size, char **)
 {
     world *w = (world *)ctx;
     *size = w->size;
