@@ -190,7 +190,8 @@ std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs,
               (d.parent >= 0 ? ", " + needed_by(w, d.parent) : std::string());
         break;
     case sk_dll_unreadable:
-        why = "cannot read '" + std::string(d.path) + "'" + (d.why ? std::string(": ") + d.why : "");
+        why = "cannot read '" + std::string(d.path) + "'" +
+              (d.why ? std::string(": ") + d.why : std::string());
         if (d.parent >= 0)
             why += ", " + needed_by(w, d.parent);
         break;

@@ -41,11 +41,11 @@ struct sk_dll_module {
     char *path; // the file found; null when none was
     int parent; // the first module that imports it; -1 for a program
     sk_dll_how how;
-    int from, to; // the directories it was looked for in, [from, to)
-    int at;       // the directory it was found in; -1 for none
+    int from, to;            // the directories it was looked for in, [from, to)
+    int at;                  // the directory it was found in; -1 for none
     sk_dll_wrong_kind wrong; // for sk_dll_wrong: what the file is instead
-    char *why;    // for sk_dll_unreadable: why, as the io's map said; may be null
-    int damaged;  // 1 when its import directory could not be read to the end
+    char *why;               // for sk_dll_unreadable: why, as the io's map said, or null
+    int damaged;             // 1 when its import directory could not be read to the end
     sk_pe_image img;
 };
 
@@ -88,11 +88,12 @@ struct sk_dll_walk {
 // or -1 when memory ran out.
 int sk_dll_walk_init(sk_dll_walk *w, const sk_search_dirs *dirs, const sk_dll_walk_io *io);
 
-// Makes w, just started, the walk of an install on the build host, for
-// another machine: over directories that hold no system directory, a DLL
-// that is Windows' own (sk_is_windows_dll) and that no directory holds is
-// the system's all the same (sk_dll_system, with no path), as every
-// Windows has it. The launcher's diagnosis asks its own system instead.
+// Makes w, just started, the walk of an install, on a build host that is
+// not the machine the programs run on: over search directories with no
+// system directory among them, a DLL that is Windows' own
+// (sk_is_windows_dll) and that no directory holds is the system's all the
+// same (sk_dll_system, with no path), as every Windows has it. The
+// launcher's diagnosis asks its own system's directories instead.
 void sk_dll_walk_for_install(sk_dll_walk *w);
 
 // Walks the program at path (any path the io's map takes) and every DLL it
