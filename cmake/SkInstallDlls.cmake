@@ -86,13 +86,36 @@ endfunction()
 
 # <out>: the install script's code that runs _sk_install_dlls_now with
 # <words>, the tool and the strip tool.
+# The call is a generated file of each configuration's, which the code
+# includes: install(CODE) evaluates generator expressions only under the
+# project's CMP0087 NEW (a minimum of 3.14 or later).
 function(_sk_install_dlls_code out words)
   _sk_bracket(strip_word "${CMAKE_STRIP}")
   _sk_bracket(self_word "${_SK_INSTALL_DLLS_FILE}")
+  get_property(count GLOBAL PROPERTY _SK_INSTALL_DLLS_CALLS)
+  if(NOT count)
+    set(count 0)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_property(GLOBAL PROPERTY _SK_INSTALL_DLLS_CALLS ${count})
+  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  set(base "${CMAKE_BINARY_DIR}/sk/install-dlls-${count}")
+  if(multi)
+    set(script "${base}-$<CONFIG>.cmake")
+    set(install_script "${base}-\${CMAKE_INSTALL_CONFIG_NAME}.cmake")
+  else()
+    set(script "${base}.cmake")
+    set(install_script "${script}")
+  endif()
+  file(GENERATE OUTPUT "${script}" CONTENT "include(${self_word})
+_sk_install_dlls_now(TOOL [===[$<TARGET_FILE:StagekitLauncher::sk-launcher>]===]
+    STRIP ${strip_word} ${words})
+")
   set(${out} "
-      include(${self_word})
-      _sk_install_dlls_now(TOOL [===[$<TARGET_FILE:StagekitLauncher::sk-launcher>]===]
-          STRIP ${strip_word} ${words})" PARENT_SCOPE)
+      if(NOT EXISTS \"${install_script}\")
+        message(FATAL_ERROR \"the build tree has no configuration \${CMAKE_INSTALL_CONFIG_NAME}: ${install_script} is missing\")
+      endif()
+      include(\"${install_script}\")" PARENT_SCOPE)
 endfunction()
 
 # _sk_install_all_dlls(): for a project that gives every program a launcher

@@ -244,8 +244,9 @@ sk_run_result sk_os_run(const char *path, char *const *argv, int *status, sk_run
     free(wpath);
     if (!started) {
         errno = errno_of(start_error);
-        // The file is there, and the system refused its name all the same.
-        if (too_long && errno == ENOENT)
+        // The file is there, and the system refused its name all the same
+        // (wine says that it is not there, or that the name is invalid).
+        if (too_long && (errno == ENOENT || errno == EINVAL))
             errno = ENAMETOOLONG;
         SetConsoleCtrlHandler(leave_to_program, FALSE);
         if (job)

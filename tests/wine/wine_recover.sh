@@ -30,9 +30,10 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${SK_WINE_RECOVER_AS_USER:-}" ]; then
     rm -rf "$work"
     exit 1
   fi
-  # runuser lives in sbin, which an ordinary PATH lacks
-  SK_WINE_RECOVER_AS_USER=1 PATH=$PATH:/usr/sbin:/sbin runuser -u nobody -- \
-    /bin/sh "$work/wine_recover.sh" "$work/wine-run" "$work/scratch"
+  # runuser lives in sbin, which an ordinary PATH lacks; wine would say
+  # that it cannot enter a current directory that nobody may not.
+  (cd "$work" && SK_WINE_RECOVER_AS_USER=1 PATH=$PATH:/usr/sbin:/sbin runuser -u nobody -- \
+    /bin/sh "$work/wine_recover.sh" "$work/wine-run" "$work/scratch")
   status=$?
   rm -rf "$work"
   exit $status
