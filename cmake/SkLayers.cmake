@@ -76,10 +76,10 @@ list(TRANSFORM SK_PLATFORM_SOURCE PREPEND "${SK_SOURCE_DIR}/")
 
 # The layers, each one target that links only the layers below it:
 #   platform <- support <- locate <- diagnose <- launcher (the template)
-# and stamp/ (sk-launcher) on top of platform, support, record and the
-# diagnosis's pure walk. A layer's include directory holds a link to its own
-# folder alone, and the ones below come with their targets, so an include of
-# a layer above it is a build error.
+# with walk/ beneath diagnose/, on support, and stamp/ (sk-launcher) on
+# top of platform, support, record and walk/. A layer's include directory
+# holds a link to its own folder alone, and the ones below come with their
+# targets, so an include of a layer above it is a build error.
 function(sk_layer target folder)
   set(dir "${CMAKE_BINARY_DIR}/layers/${folder}")
   file(MAKE_DIRECTORY "${dir}")
@@ -107,18 +107,20 @@ add_library(sk_support STATIC
 sk_layer(sk_support support)
 target_link_libraries(sk_support PUBLIC sk_platform)
 
-# The diagnosis's pure part: the PE reader, the loader's rules and the walk
-# of a program's DLLs, built on every host for their tests (sk-launcher
-# walks with them on the build host too).
-add_library(sk_pe_read STATIC "${SK_SOURCE_DIR}/diagnose/pe_read.cpp")
-sk_layer(sk_pe_read diagnose)
+# The walk of a program's DLLs, in a folder of its own: the PE reader, the
+# loader's rules with the one list of the system's DLLs, and the walk over
+# them. Pure code, built on every host for its tests; the launcher's
+# diagnosis and sk-launcher's install walk both link it, and it sees
+# neither of them.
+add_library(sk_pe_read STATIC "${SK_SOURCE_DIR}/walk/pe_read.cpp")
+sk_layer(sk_pe_read walk)
 target_link_libraries(sk_pe_read PUBLIC sk_support)
-add_library(sk_loader_rules STATIC "${SK_SOURCE_DIR}/diagnose/loader_rules.cpp"
-    "${SK_SOURCE_DIR}/diagnose/system_dlls.cpp" "${SK_SOURCE_DIR}/diagnose/dll_names.cpp")
-sk_layer(sk_loader_rules diagnose)
+add_library(sk_loader_rules STATIC "${SK_SOURCE_DIR}/walk/loader_rules.cpp"
+    "${SK_SOURCE_DIR}/walk/system_dlls.cpp" "${SK_SOURCE_DIR}/walk/dll_names.cpp")
+sk_layer(sk_loader_rules walk)
 target_link_libraries(sk_loader_rules PUBLIC sk_support)
-add_library(sk_dll_walk STATIC "${SK_SOURCE_DIR}/diagnose/dll_walk.cpp")
-sk_layer(sk_dll_walk diagnose)
+add_library(sk_dll_walk STATIC "${SK_SOURCE_DIR}/walk/dll_walk.cpp")
+sk_layer(sk_dll_walk walk)
 target_link_libraries(sk_dll_walk PUBLIC sk_pe_read sk_loader_rules)
 
 # The record's format, its reading and its writing: headers alone, which

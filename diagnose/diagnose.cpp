@@ -4,8 +4,8 @@
 // said, and the launcher's status stays the program's.
 #include "diagnose.h"
 #include "diagnose_files.h"
-#include "dll_walk.h"
-#include "loader_rules.h"
+#include "walk/dll_walk.h"
+#include "walk/loader_rules.h"
 
 #include "platform/platform.h"
 #include "support/path.h"
@@ -17,8 +17,8 @@
 
 enum { max_causes = 16 };
 
-static unsigned diag_status;
-static int causes;
+// One account: the status it explains and the causes told so far.
+struct account { unsigned status; int causes; };
 
 static void say(int line, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 static void say(int line, const char *fmt, ...)
@@ -30,10 +30,10 @@ static void say(int line, const char *fmt, ...)
 }
 
 // The first line of one cause: what kept the program from starting.
-static void cause(int line, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-static void cause(int line, const char *fmt, ...)
+__attribute__((format(printf, 3, 4))) static void cause(const account *a, int line,
+                                                       const char *fmt, ...)
 {
-    say(line, "the program could not start (status 0x%08X): ", diag_status);
+    say(line, "the program could not start (status 0x%08X): ", a->status);
     va_list ap;
     va_start(ap, fmt);
     sk_diag_vmore(fmt, ap);
@@ -41,15 +41,15 @@ static void cause(int line, const char *fmt, ...)
 }
 
 // One cause more to tell; 0 once enough have been told.
-static int one_more_cause(void)
+static int one_more_cause(account *a)
 {
-    if (causes == max_causes) {
-        causes++;
+    if (a->causes == max_causes) {
+        a->causes++;
         say(__LINE__, "more causes not shown\n");
     }
-    if (causes > max_causes)
+    if (a->causes > max_causes)
         return 0;
-    causes++;
+    a->causes++;
     return 1;
 }
 
@@ -76,50 +76,50 @@ static char *find(void *, const char *dir, const char *name)
     return NULL;
 }
 
-static const unsigned char *map(void *, const char *path, size_t *size)
+static const unsigned char *map(void *, const char *path, size_t *size, char **)
 {
     return sk_diag_map_file(path, size);
 }
 
-static void looked_up(void *, const sk_dll_walk *w, int m)
+static void looked_up(void *ctx, const sk_dll_walk *w, int m)
 {
+    account *a = (account *)ctx;
     const sk_dll_module *d = &w->mods[m];
     // The program itself is the start's matter, not a cause found here.
-    if (d->parent < 0)
+    if (d->parent < 0 || (d->how != sk_dll_missing && d->how != sk_dll_wrong) ||
+        !one_more_cause(a))
         return;
     if (d->how == sk_dll_missing) {
-        if (!one_more_cause())
-            return;
-        cause(__LINE__, "%s was not found\n", d->name);
+        cause(a, __LINE__, "%s was not found\n", d->name);
         chain(w, d->parent);
         for (int i = d->from; i < d->to; i++)
             say(__LINE__, "  searched: %s\n", w->dirs->dir[i]);
-    } else if (d->how == sk_dll_wrong) {
-        if (!one_more_cause())
-            return;
-        if (!d->pe)
-            cause(__LINE__, "%s is not a Windows image\n", d->path);
-        else if (d->img.machine == sk_pe_machine_i386)
-            cause(__LINE__, "%s is a 32-bit x86 image (machine 0x14c), not x86-64 (0x8664)\n",
-                  d->path);
-        else if (d->img.machine != sk_pe_machine_amd64)
-            cause(__LINE__, "%s is an image for machine 0x%x, not x86-64 (0x8664)\n", d->path,
-                  d->img.machine);
-        else
-            cause(__LINE__, "%s is a 32-bit (PE32) image, not PE32+\n", d->path);
-        chain(w, d->parent);
+        return;
     }
+    // The first file of the name in the search order, where the loader stops.
+    if (d->wrong == sk_dll_not_pe)
+        cause(a, __LINE__, "%s " SK_DLL_NOT_PE_TEXT "\n", d->path);
+    else if (d->wrong == sk_dll_x86)
+        cause(a, __LINE__, "%s " SK_DLL_X86_TEXT "\n",
+              d->path);
+    else if (d->wrong == sk_dll_other_machine)
+        cause(a, __LINE__, "%s " SK_DLL_OTHER_MACHINE_TEXT "\n", d->path,
+              d->img.machine);
+    else
+        cause(a, __LINE__, "%s " SK_DLL_PE32_TEXT "\n", d->path);
+    chain(w, d->parent);
 }
 
-static void entry_missing(void *, const sk_dll_walk *w, int m, int d, const sk_pe_function *fn)
+static void entry_missing(void *ctx, const sk_dll_walk *w, int m, int d, const sk_pe_function *fn)
 {
-    if (!one_more_cause())
+    account *a = (account *)ctx;
+    if (!one_more_cause(a))
         return;
     if (fn->name)
-        cause(__LINE__, "the entry point %.*s was not found in %s\n", (int)fn->name_len, fn->name,
-              w->mods[d].path);
+        cause(a, __LINE__, "the entry point %.*s was not found in %s\n", (int)fn->name_len,
+              fn->name, w->mods[d].path);
     else
-        cause(__LINE__, "the entry point with ordinal %u was not found in %s\n", fn->ordinal,
+        cause(a, __LINE__, "the entry point with ordinal %u was not found in %s\n", fn->ordinal,
               w->mods[d].path);
     chain(w, m);
 }
@@ -127,15 +127,15 @@ static void entry_missing(void *, const sk_dll_walk *w, int m, int d, const sk_p
 // Every file there and sound, and the program ended all the same: the
 // loader turned down a DLL that it found, as wine does one whose override
 // it cannot follow (builtin only, or native only on wine's own copy).
-static void refused(const sk_dll_walk *w)
+static void refused(account *a, const sk_dll_walk *w)
 {
     // The program, the first module, is the start's matter.
     for (int m = 1; m < w->nmods; m++) {
         const sk_dll_module *d = &w->mods[m];
         if ((d->how != sk_dll_walked && d->how != sk_dll_system) ||
-            !sk_diag_loader_refuses(d->path) || !one_more_cause())
+            !sk_diag_loader_refuses(d->path) || !one_more_cause(a))
             continue;
-        cause(__LINE__, "the loader refused %s\n", d->path);
+        cause(a, __LINE__, "the loader refused %s\n", d->path);
         chain(w, d->parent);
     }
 }
@@ -147,7 +147,7 @@ void sk_explain_status(const char *program, unsigned status)
     if (status != 0xC0000135u && status != 0xC0000139u && status != 0xC000007Bu &&
         status != 0xC0000142u && status != 0x80000100u)
         return;
-    diag_status = status;
+    account a = {status, 0};
     // Allocated once the walk begins: the success path holds none of it.
     sk_search_dirs *dirs = (sk_search_dirs *)calloc(1, sizeof *dirs);
     char *sys[3];
@@ -163,15 +163,15 @@ void sk_explain_status(const char *program, unsigned status)
     free(path);
 
     char *exe = (char *)malloc(strlen(program) + 1);
-    static const sk_dll_walk_io io = {NULL, find, map, looked_up, entry_missing};
+    const sk_dll_walk_io io = {&a, find, map, looked_up, entry_missing};
     sk_dll_walk w;
     if (dirs && exe) {
         memcpy(exe, program, strlen(program) + 1);
         sk_native_slashes(exe);
         if (sk_dll_walk_init(&w, dirs, &io) == 0)
             sk_dll_walk_program(&w, exe);
-        if (!causes)
-            refused(&w);
+        if (!a.causes)
+            refused(&a, &w);
         sk_dll_walk_free(&w);
     }
     free(exe);

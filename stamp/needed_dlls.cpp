@@ -4,7 +4,7 @@
 #include "host.h"
 #include "needed_dlls.h"
 
-#include "diagnose/dll_walk.h"
+#include "walk/dll_walk.h"
 #include "escape.h"
 #include "say.h"
 
@@ -24,7 +24,6 @@ const size_t max_image_size = 1u << 30;
 
 struct host_files {
     std::deque<std::string> images; // stable: the walk keeps pointers into them
-    std::vector<std::string> failures; // "'path': why", for each file that could not be read
 };
 
 char *find_in_host_dir(void *, const char *dir, const char *name)
@@ -37,13 +36,12 @@ char *find_in_host_dir(void *, const char *dir, const char *name)
     return path.empty() ? nullptr : strdup(path.c_str());
 }
 
-const unsigned char *read_host_file(void *ctx, const char *path, size_t *size)
+const unsigned char *read_host_file(void *ctx, const char *path, size_t *size, char **why)
 {
     host_files *files = (host_files *)ctx;
-    std::string data, why;
-    if (!sk_host::read_file(path, max_image_size, data, why) || data.empty()) {
-        files->failures.push_back(std::string("cannot read '") + path + "': " +
-                                  (why.empty() ? "the file is empty" : why));
+    std::string data, reason;
+    if (!sk_host::read_file(path, max_image_size, data, reason) || data.empty()) {
+        *why = strdup(reason.empty() ? "the file is empty" : reason.c_str());
         return nullptr;
     }
     files->images.push_back(std::move(data));
@@ -77,22 +75,24 @@ std::string needed_by(const sk_dll_walk &w, int m)
 std::string not_the_kind(const sk_dll_module &d)
 {
     char buf[128];
-    if (!d.pe)
-        return "is not a Windows image";
-    if (d.img.machine == sk_pe_machine_i386)
-        return "is a 32-bit x86 image (machine 0x14c), not x86-64 (0x8664)";
-    if (d.img.machine != sk_pe_machine_amd64) {
-        snprintf(buf, sizeof buf, "is an image for machine 0x%x, not x86-64 (0x8664)",
-                 d.img.machine);
+    switch (d.wrong) {
+    case sk_dll_not_pe:
+        return SK_DLL_NOT_PE_TEXT;
+    case sk_dll_x86:
+        return SK_DLL_X86_TEXT;
+    case sk_dll_other_machine:
+        snprintf(buf, sizeof buf, SK_DLL_OTHER_MACHINE_TEXT, d.img.machine);
         return buf;
+    case sk_dll_pe32:
+        break;
     }
-    return "is a 32-bit (PE32) image, not PE32+";
+    return SK_DLL_PE32_TEXT;
 }
 
 // The line of module m of the walk (appended to out), or why it is a
 // fault (empty when it is none). into is the last of the directories
 // searched, when given.
-std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs, const host_files &files,
+std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs,
                         const sk_stamp::walk_args &o, std::string &out)
 {
     const sk_dll_module &d = w.mods[m];
@@ -107,22 +107,19 @@ std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs,
         if (d.parent >= 0)
             list_line(out, !o.into.empty() && d.at == dirs.count - 1 ? "present" : "found", d.name, d.path);
         break;
-    case sk_dll_system:
-        list_line(out, "system", d.name, d.path);
+    case sk_dll_system: {
+        // Windows' own, whatever the build host has: the system
+        // directories given only say where one is.
+        std::string file;
+        for (size_t i = 0; i < o.system.size() && file.empty(); i++)
+            file = sk_host::find_in_dir(o.system[i], d.name);
+        list_line(out, "system", d.name, file);
         break;
+    }
     case sk_dll_api_set:
         list_line(out, "api-set", d.name, "");
         break;
     case sk_dll_missing:
-        // Windows' own, on every machine, whatever the build host has: the
-        // system directories given only say where one is.
-        if (sk_is_windows_dll(d.name, strlen(d.name))) {
-            std::string file;
-            for (size_t i = 0; i < o.system.size() && file.empty(); i++)
-                file = sk_host::find_in_dir(o.system[i], d.name);
-            list_line(out, "system", d.name, file);
-            break;
-        }
         why = std::string(d.name) + " was not found, " + needed_by(w, d.parent) + "; searched:";
         for (int i = d.from; i < d.to; i++)
             why += std::string(i > d.from ? ", " : " ") + dirs.dir[i];
@@ -134,10 +131,8 @@ std::string module_line(const sk_dll_walk &w, int m, const sk_search_dirs &dirs,
               (d.parent >= 0 ? ", " + needed_by(w, d.parent) : std::string());
         break;
     case sk_dll_unreadable:
-        why = "cannot read '" + std::string(d.path) + "'";
-        for (const std::string &f : files.failures)
-            if (f.compare(0, why.size() + 1, why + ":") == 0)
-                why = f;
+        why = "cannot read '" + std::string(d.path) + "'" +
+              (d.why ? std::string(": ") + d.why : std::string());
         if (d.parent >= 0)
             why += ", " + needed_by(w, d.parent);
         break;
@@ -177,6 +172,7 @@ int sk_needed_dlls(const sk_stamp::walk_args &o)
         say("memory exhausted");
         return 1;
     }
+    sk_dll_walk_for_install(&w);
     int status = 0;
     for (const std::string &p : o.programs) {
         if (sk_dll_walk_program(&w, p.c_str()) < 0)
@@ -185,7 +181,7 @@ int sk_needed_dlls(const sk_stamp::walk_args &o)
     sk_dll_walk_later_loads(&w);
     std::string out;
     for (int m = 0; m < w.nmods; m++) {
-        const std::string why = module_line(w, m, dirs, files, o, out);
+        const std::string why = module_line(w, m, dirs, o, out);
         if (!why.empty()) {
             say(why);
             status = 2;

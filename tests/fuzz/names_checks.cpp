@@ -4,8 +4,8 @@
 // and give every byte back.
 #include "fuzz_checks.h"
 
-#include "diagnose/loader_rules.h"
-#include "diagnose/pe_read.h"
+#include "walk/loader_rules.h"
+#include "walk/pe_read.h"
 #include "escape.h"
 
 #include <string.h>

@@ -2,11 +2,13 @@
 // every name it gives lies inside them and within its bound. Then the walk
 // of a program's DLLs over a world where every DLL, of any name, is those
 // bytes: it ends, within its bounds, each module reached from one before it,
-// the DLLs that modules load later (delay-load imports, forwarders) too.
+// the DLLs that modules load later (delay-load imports, forwarders) too, as
+// the launcher walks (with a system directory) and as an install does (with
+// none: Windows' own DLLs the system's by name).
 #include "fuzz_checks.h"
 
-#include "diagnose/dll_walk.h"
-#include "diagnose/pe_read.h"
+#include "walk/dll_walk.h"
+#include "walk/pe_read.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,30 +39,39 @@ char *find_any(void *, const char *dir, const char *name)
     return p;
 }
 
-const unsigned char *map_any(void *ctx, const char *, size_t *size)
+const unsigned char *map_any(void *ctx, const char *, size_t *size, char **)
 {
     world *w = (world *)ctx;
     *size = w->size;
     return w->data;
 }
 
-std::string check_walk(const uint8_t *data, size_t size)
+// The launcher's walk, with a system directory; or an install's, with
+// none, where the system's DLLs are Windows' own list.
+std::string check_walk(const uint8_t *data, size_t size, bool install)
 {
     world wd = {data, size};
     char own[] = "own", sys[] = "sys", tree[] = "tree";
     sk_search_dirs dirs = {};
-    dirs.dir[0] = own;
-    dirs.dir[1] = sys;
-    dirs.dir[2] = tree;
-    dirs.count = 3;
-    dirs.system_from = 1;
-    dirs.system_to = 2;
+    if (install) {
+        dirs.dir[dirs.count++] = tree;
+        dirs.dir[dirs.count++] = own;
+        dirs.system_from = dirs.system_to = dirs.count;
+    } else {
+        dirs.dir[dirs.count++] = own;
+        dirs.dir[dirs.count++] = sys;
+        dirs.dir[dirs.count++] = tree;
+        dirs.system_from = 1;
+        dirs.system_to = 2;
+    }
     // No export lookups: the reader's own loop above takes them, and they
     // are the slow part.
     const sk_dll_walk_io io = {&wd, find_any, map_any, nullptr, nullptr};
     sk_dll_walk w;
     if (sk_dll_walk_init(&w, &dirs, &io) != 0)
         return "";
+    if (install)
+        sk_dll_walk_for_install(&w);
     sk_dll_walk_program(&w, "own/p.exe");
     // And what the modules load later: delay-load imports, forwarders.
     sk_dll_walk_later_loads(&w);
@@ -71,7 +82,8 @@ std::string check_walk(const uint8_t *data, size_t size)
         const sk_dll_module &d = w.mods[m];
         if (d.parent < 0 || d.parent >= m)
             why = "a module reached from none before it";
-        else if ((d.how == sk_dll_missing || d.how == sk_dll_api_set) != !d.path)
+        else if ((d.how == sk_dll_missing || d.how == sk_dll_api_set ||
+                  (install && d.how == sk_dll_system)) != !d.path)
             why = "a module's file does not match its kind";
         else if (d.how == sk_dll_system && !sk_is_known_dll(d.name, strlen(d.name)))
             why = "a module of the tree taken as the system's";
@@ -142,5 +154,6 @@ std::string check_pe_input(const uint8_t *data, size_t size)
         if (!inside(data, size, text, len) || len == 0 || len > sk_pe_max_name)
             return "a forwarder's text outside the input or its bound";
     }
-    return check_walk(data, size);
+    std::string why = check_walk(data, size, false);
+    return why.empty() ? check_walk(data, size, true) : why;
 }

@@ -1,6 +1,6 @@
 // The loader's rules of the diagnosis against tables: which names it maps
 // itself, which it takes from the system, and the directories in order.
-#include "diagnose/loader_rules.h"
+#include "walk/loader_rules.h"
 
 #include "platform/platform.h"
 

@@ -41,6 +41,7 @@ void sk_dll_walk_free(sk_dll_walk *w)
         if (w->mods[i].path != w->mods[i].name)
             free(w->mods[i].path);
         free(w->mods[i].name);
+        free(w->mods[i].why);
     }
     free(w->mods);
     w->mods = NULL;
@@ -67,19 +68,31 @@ static sk_dll_module *new_module(sk_dll_walk *w, const char *name, size_t n, int
     return d;
 }
 
+void sk_dll_walk_for_install(sk_dll_walk *w)
+{
+    w->windows_own = sk_is_windows_dll;
+}
+
 // Reads the module's file: walked, or wrong, or unreadable.
 static void read_image(sk_dll_walk *w, sk_dll_module *d)
 {
     size_t size = 0;
-    const unsigned char *bytes = w->io->map(w->io->ctx, d->path, &size);
+    const unsigned char *bytes = w->io->map(w->io->ctx, d->path, &size, &d->why);
     if (!bytes) {
         d->how = sk_dll_unreadable;
         return;
     }
-    d->pe = sk_pe_open(bytes, size, &d->img);
-    d->how = d->pe && d->img.machine == sk_pe_machine_amd64 && d->img.magic == 0x20b
-                 ? sk_dll_walked
-                 : sk_dll_wrong;
+    d->how = sk_dll_wrong;
+    if (!sk_pe_open(bytes, size, &d->img))
+        d->wrong = sk_dll_not_pe;
+    else if (d->img.machine == sk_pe_machine_i386)
+        d->wrong = sk_dll_x86;
+    else if (d->img.machine != sk_pe_machine_amd64)
+        d->wrong = sk_dll_other_machine;
+    else if (d->img.magic != 0x20b)
+        d->wrong = sk_dll_pe32;
+    else
+        d->how = sk_dll_walked;
 }
 
 static void visit(sk_dll_walk *w, int m);
@@ -104,7 +117,7 @@ static int resolve(sk_dll_walk *w, const char *name, size_t n, int importer)
             if ((d->path = w->io->find(w->io->ctx, w->dirs->dir[i], d->name)))
                 d->at = i;
         if (!d->path)
-            d->how = sk_dll_missing;
+            d->how = w->windows_own && w->windows_own(name, n) ? sk_dll_system : sk_dll_missing;
         else
             read_image(w, d);
         // The system's own DLLs are trusted as they are: only what the
@@ -129,7 +142,8 @@ static void visit(sk_dll_walk *w, int m)
         if (got <= 0)
             return;
         int d = resolve(w, imp.name, imp.name_len, m);
-        if (d < 0 || !w->io->entry_missing ||
+        // A system DLL that no directory holds has no exports to read.
+        if (d < 0 || !w->io->entry_missing || !w->mods[d].path ||
             (w->mods[d].how != sk_dll_walked && w->mods[d].how != sk_dll_system))
             continue;
         for (unsigned j = 0;; j++) {
