@@ -143,13 +143,26 @@ foreach(i RANGE 1 $programs)
   add_library(lib\${i} SHARED \${CMAKE_CURRENT_BINARY_DIR}/lib\${i}.c)
   add_executable(prog\${i} \${CMAKE_CURRENT_BINARY_DIR}/prog\${i}.c)
   target_link_libraries(prog\${i} PRIVATE lib\${i})
-  add_test(NAME t\${i} COMMAND prog\${i})
+  if(FLOOR)
+    add_test(NAME t\${i} COMMAND \${FLOOR} \${FLOOR_DRIVE}\$<TARGET_FILE:prog\${i}>)
+  else()
+    add_test(NAME t\${i} COMMAND prog\${i})
+  endif()
 endforeach()
 CMAKE
   with_arg=-DCMAKE_PROJECT_TOP_LEVEL_INCLUDES=$tmp/prefix/lib/cmake/StagekitLauncher/StagekitLaunchAll.cmake
   wine_arg=
+  # The floor in the launcher's place, for scale: the tree's spawn and
+  # wait and nothing more under wine, natively its exec and nothing more
+  # (the native launcher execs its program). Each test starts it without
+  # the opt-in, with the program's file (a Windows name: wine's CreateProcess
+  # takes a Unix one for a name on the current drive).
+  floor="$tree/bench/sk_bench_exec_floor"
+  floor_drive=
   if [ "$kind" = windows ]; then
     with_arg=-DSK_LAUNCH_ALL=ON
+    floor="$tmp/prefix/lib/cmake/StagekitLauncher/wine-run;$tmp/wineprefix;$tree/bench/sk_bench_floor.exe"
+    floor_drive=Z:
     # A prefix of the bench's own, copied from the tree's (which may be in
     # use: a temporary file of wine's may go between the listing and the
     # read), so that the server this stops at the end is its own.
@@ -217,6 +230,15 @@ CMAKE
     echo "$cpu" >>"$tmp/$1.$measure"
     echo "$wall" >>"$tmp/$1.${measure}_wall"
   }
+  # The floor's tree is built once; only its tests are timed.
+  ways="without with"
+  if [ -f "${floor##*;}" ]; then
+    # shellcheck disable=SC2086
+    cpu_wall cmake -S "$plain" -B "$tmp/floor" -G "$generator" $toolchain ${wine_arg:+"$wine_arg"} \
+        "-DFLOOR=$floor" -DFLOOR_DRIVE=$floor_drive
+    cpu_wall cmake --build "$tmp/floor" -j "$jobs"
+    ways="without with floor"
+  fi
   load_before=$(uptime | sed 's/.*load average: //')
   i=0
   while [ $i -lt "$rounds" ]; do
@@ -224,6 +246,13 @@ CMAKE
     # a busy machine falls on the two alike.
     if [ $((i % 2)) -eq 0 ]; then order="without with"; else order="with without"; fi
     for w in $order; do optin_build "$w"; done
+    # The tests of the floor's tree too, each way's place turning by one
+    # from round to round.
+    # shellcheck disable=SC2086 # the ways
+    set -- $ways
+    shift $((i % $#))
+    # shellcheck disable=SC2086
+    order=$(echo "$* $ways" | cut -d' ' -f1-"$(echo "$ways" | wc -w)")
     for w in $order; do optin_ctest "$w"; done
     if [ "$kind" = windows ]; then
       for w in $order; do optin_ctest "$w" "$(($(nproc) - 1))"; done
@@ -258,6 +287,18 @@ CMAKE
     paste "$tmp/without.$1" "$tmp/with.$1" |
       awk -v n="$programs" '{ printf "%s%.2f", (NR > 1 ? ", " : ""), ($2 - $1) / n * 1000 } END { print "" }'
   }
+  # floor_row LABEL MEASURE: the floor's tests against both ways, a test.
+  floor_row() {
+    awk -v l="$1" -v a="$(median <"$tmp/without.$2_wall")" -v b="$(median <"$tmp/with.$2_wall")" \
+        -v f="$(median <"$tmp/floor.$2_wall")" -v n="$programs" 'BEGIN {
+      printf "    %-32s %7.2f %16.2f %18.2f\n", l, f, (f - a) / n * 1000, (b - f) / n * 1000 }'
+  }
+  if [ -f "$tmp/floor.ctest_wall" ]; then
+    echo "  the floor ($(basename "${floor##*;}")) in the launcher's place, ctest -j 1:"
+    printf '    %-32s %7s %16s %18s\n' "" "wall s" "added, ms/test" "with - floor, ms"
+    floor_row "on all CPUs" ctest
+    [ "$kind" = windows ] && floor_row "on one CPU" ctest1
+  fi
   echo "  round by round, added a program, ms:"
   echo "    configure, CPU:        $(pairs cfg)"
   echo "    ctest -j 1, wall:      $(pairs ctest_wall)"
@@ -273,10 +314,12 @@ CMAKE
   a=$(median <"$tmp/without.cfg") b=$(median <"$tmp/with.cfg")
   aw=$(median <"$tmp/without.cfg_wall") bw=$(median <"$tmp/with.cfg_wall")
   verdict "configure: at most 2 ms a program, CPU and wall" "$(ok "($b - $a) / $n * 1000 <= 2 && ($bw - $aw) / $n * 1000 <= 2")"
-  a=$(median <"$tmp/without.whole") b=$(median <"$tmp/with.whole")
-  aw=$(median <"$tmp/without.whole_wall") bw=$(median <"$tmp/with.whole_wall")
+  # The build from nothing, after its configure (which has a goal of its
+  # own).
+  a=$(median <"$tmp/without.build") b=$(median <"$tmp/with.build")
+  aw=$(median <"$tmp/without.build_wall") bw=$(median <"$tmp/with.build_wall")
   verdict "$(awk -v a="$a" -v b="$b" -v aw="$aw" -v bw="$bw" 'BEGIN {
-      printf "from nothing: within 5%% (CPU %.3f, wall %.3f times)", b / a, bw / aw }')" \
+      printf "build from nothing: within 5%% (CPU %.3f, wall %.3f times)", b / a, bw / aw }')" \
       "$(ok "$b <= 1.05 * $a && $bw <= 1.05 * $aw")"
   # The same, for a build with nothing to do: the difference within the
   # scatter of the rounds without the opt-in, in CPU and wall time.
