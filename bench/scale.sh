@@ -304,6 +304,11 @@ CMAKE
   echo "    ctest -j 1, wall:      $(pairs ctest_wall)"
   [ "$kind" = windows ] && echo "    on one CPU, wall:      $(pairs ctest1_wall)"
   echo "    nothing to do, wall:   $(pairs noop_wall)"
+  # The build's wall time, with against without, within each round: the
+  # compiles' wall time moves with the machine's load by more than that.
+  paste "$tmp/without.build_wall" "$tmp/with.build_wall" | awk '{ print $2 / $1 }' >"$tmp/build_ratio"
+  echo "    build, wall, times:    $(awk '{ printf "%s%.3f", (NR > 1 ? ", " : ""), $1 } END { print "" }' \
+      "$tmp/build_ratio") (median $(median <"$tmp/build_ratio"))"
   echo "  goals:"
   # verdict TEXT OK: one line, met or MISSED.
   verdict() {
