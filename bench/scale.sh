@@ -308,7 +308,7 @@ CMAKE
   # compiles' wall time moves with the machine's load by more than that.
   paste "$tmp/without.build_wall" "$tmp/with.build_wall" | awk '{ print $2 / $1 }' >"$tmp/build_ratio"
   echo "    build, wall, times:    $(awk '{ printf "%s%.3f", (NR > 1 ? ", " : ""), $1 } END { print "" }' \
-      "$tmp/build_ratio") (median $(median <"$tmp/build_ratio"))"
+      "$tmp/build_ratio") (median $(printf %.3f "$(median <"$tmp/build_ratio")"))"
   echo "  goals:"
   # verdict TEXT OK: one line, met or MISSED.
   verdict() {
@@ -320,12 +320,12 @@ CMAKE
   aw=$(median <"$tmp/without.cfg_wall") bw=$(median <"$tmp/with.cfg_wall")
   verdict "configure: at most 2 ms a program, CPU and wall" "$(ok "($b - $a) / $n * 1000 <= 2 && ($bw - $aw) / $n * 1000 <= 2")"
   # The build from nothing, after its configure (which has a goal of its
-  # own).
-  a=$(median <"$tmp/without.build") b=$(median <"$tmp/with.build")
-  aw=$(median <"$tmp/without.build_wall") bw=$(median <"$tmp/with.build_wall")
-  verdict "$(awk -v a="$a" -v b="$b" -v aw="$aw" -v bw="$bw" 'BEGIN {
-      printf "build from nothing: within 5%% (CPU %.3f, wall %.3f times)", b / a, bw / aw }')" \
-      "$(ok "$b <= 1.05 * $a && $bw <= 1.05 * $aw")"
+  # own): its CPU, and its wall time within each round, which the machine's
+  # drift from round to round moves less.
+  a=$(median <"$tmp/without.build") b=$(median <"$tmp/with.build") r=$(median <"$tmp/build_ratio")
+  verdict "$(awk -v a="$a" -v b="$b" -v r="$r" 'BEGIN {
+      printf "build from nothing: within 5%% (CPU %.3f, wall %.3f times)", b / a, r }')" \
+      "$(ok "$b <= 1.05 * $a && $r <= 1.05")"
   # The same, for a build with nothing to do: the difference within the
   # scatter of the rounds without the opt-in, in CPU and wall time.
   a=$(median <"$tmp/without.noop") b=$(median <"$tmp/with.noop")
