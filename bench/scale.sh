@@ -43,8 +43,11 @@
 #                its program alone (under wine by the emulator alone),
 #                which finds its library as it is: natively by its RPATH,
 #                on Windows beside it; with it, its launcher starts it.
-#                ROUNDS rounds of the two; shown: the medians and what the
-#                opt-in adds a program, against the goals
+#                For scale, the tests of a third tree start the floor
+#                (bench/sk_bench_floor.exe, natively sk_bench_exec_floor)
+#                with the program. ROUNDS rounds of the two; shown: the
+#                medians and what the opt-in adds a program, against the
+#                goals. Under wine the CPU leaves out the wineserver's.
 #
 # Not part of test.sh; needs the tree built (./build.sh).
 set -eu
