@@ -158,8 +158,8 @@ CMAKE
   # The floor in the launcher's place, for scale: the tree's spawn and
   # wait and nothing more under wine, natively its exec and nothing more
   # (the native launcher execs its program). Each test starts it without
-  # the opt-in, with the program's file (a Windows name: wine's CreateProcess
-  # takes a Unix one for a name on the current drive).
+  # the opt-in, with the program's file, under wine named on drive Z:
+  # (the build host's root), as a Windows program takes it.
   floor="$tree/bench/sk_bench_exec_floor"
   floor_drive=
   if [ "$kind" = windows ]; then
