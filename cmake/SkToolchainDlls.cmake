@@ -16,6 +16,9 @@
 # As a script it prints them, one a line, for a Makefile:
 #   cmake -DCOMPILER=x86_64-w64-mingw32-gcc [-DROOTS=<dir>...] -P SkToolchainDlls.cmake
 
+# Read by sk_add_launcher and sk_install_dlls alike: once.
+include_guard(GLOBAL)
+
 # The functions keep the policies of the version they are written for,
 # whatever the calling project's minimum.
 cmake_policy(PUSH)
