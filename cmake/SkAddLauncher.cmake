@@ -44,6 +44,8 @@ endif()
 unset(_sk_role)
 
 include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
+# The words and values files of the install step.
+include("${CMAKE_CURRENT_LIST_DIR}/SkInstallDlls.cmake")
 
 # sk_add_launcher(<name> PROGRAM <target> | TARGET_PROGRAM <file> ...): its
 # arguments and the properties it sets are in the README ("The target form"
@@ -300,11 +302,11 @@ endfunction()
 function(_sk_directory_target out)
   # The set: the directory's launchers in all (""), or those of programs
   # that the opt-in gives launchers and that are outside all (_out_of_all).
-  set(set "${ARGV1}")
-  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
+  set(launcher_set "${ARGV1}")
+  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${launcher_set})
   if(NOT target)
     file(RELATIVE_PATH target "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
-    string(MAKE_C_IDENTIFIER "sk_launchers${set}_${target}" target)
+    string(MAKE_C_IDENTIFIER "sk_launchers${launcher_set}_${target}" target)
     string(REGEX REPLACE "_$" "" target "${target}")
     # a-b and a_b are one identifier.
     get_property(taken GLOBAL PROPERTY _SK_LAUNCHERS_TARGETS)
@@ -315,7 +317,7 @@ function(_sk_directory_target out)
       set(target "${base}_${count}")
     endwhile()
     set_property(GLOBAL APPEND PROPERTY _SK_LAUNCHERS_TARGETS "${target}")
-    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set} "${target}")
+    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${launcher_set} "${target}")
   endif()
   set(${out} "${target}" PARENT_SCOPE)
 endfunction()
@@ -358,12 +360,12 @@ function(_sk_add_launcher_target name)
   _sk_launcher_route(route "${name}")
   # The opt-in's launcher of a program outside all is outside all with
   # it, in a set of its own (_sk_directory_target).
-  set(set "")
+  set(launcher_set "")
   if(program)
     get_target_property(launch_all "${program}" _SK_LAUNCH_ALL)
     get_target_property(out_of_all "${program}" EXCLUDE_FROM_ALL)
     if(launch_all AND out_of_all)
-      set(set _out_of_all)
+      set(launcher_set _out_of_all)
     endif()
   endif()
   # A GUI program gets a GUI launcher, read when the build system is
@@ -386,7 +388,7 @@ function(_sk_add_launcher_target name)
       SK_LAUNCHER_FILE "${form_LAUNCHER}"
       SK_SCRIPT_FILE "${form_SCRIPT}"
       _SK_ROUTE ${route}
-      _SK_SET "${set}"
+      _SK_SET "${launcher_set}"
       # What _sk_launcher_arguments puts together.
       _SK_LINES "${lines}"
       _SK_LIBRARIES "${form_LIBRARIES}"
@@ -395,7 +397,7 @@ function(_sk_add_launcher_target name)
   if(program OR arg_TOOL_DEPENDS)
     add_dependencies(${name} ${program} ${arg_TOOL_DEPENDS})
   endif()
-  if(set)
+  if(launcher_set)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   cmake_language(CALL _sk_route_${route} ${name})
@@ -650,14 +652,14 @@ endfunction()
 # language SK_LAUNCHER, has no input file, so it runs only for a launcher
 # that is missing.
 function(_sk_route_each name)
-  get_property(set TARGET ${name} PROPERTY _SK_SET)
+  get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
   _sk_launcher_arguments(content ${name} "=")
-  set_property(DIRECTORY APPEND_STRING PROPERTY _SK_LAUNCHERS_LIST${set} "${content}\n\n")
+  set_property(DIRECTORY APPEND_STRING PROPERTY _SK_LAUNCHERS_LIST${launcher_set} "${content}\n\n")
   _sk_note_tool()
   target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
   target_link_options(${name} PRIVATE
-      "--sk-each=${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.list")
-  _sk_directory_target(each_target "${set}")
+      "--sk-each=${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${launcher_set}-$<CONFIG>.list")
+  _sk_directory_target(each_target "${launcher_set}")
   add_dependencies(${name} ${each_target})
   _sk_program_waits(${name} ${each_target})
 endfunction()
@@ -666,7 +668,7 @@ endfunction()
 # launcher (_sk_add_launcher_directory_end), but for a launcher with build
 # steps of its own, which its own target's link makes.
 function(_sk_route_directory name)
-  get_property(set TARGET ${name} PROPERTY _SK_SET)
+  get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
   _sk_launcher_args_file(args_file ${name})
   _sk_launcher_link_depends(${name} "${args_file}")
   target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
@@ -674,7 +676,7 @@ function(_sk_route_directory name)
   _sk_note_tool()
   set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_LINK ON)
   set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON _SK_ARGS_FILE "${args_file}")
-  _sk_directory_target(directory_target "${set}")
+  _sk_directory_target(directory_target "${launcher_set}")
   _sk_program_waits(${name} ${directory_target})
 endfunction()
 
@@ -774,8 +776,8 @@ function(_sk_add_launcher_directory_end)
   if(NOT rule STREQUAL "")
     set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "${rule}" PARENT_SCOPE)
   endif()
-  foreach(set IN ITEMS "" _out_of_all)
-    _sk_declare_directory_target("${set}")
+  foreach(launcher_set IN ITEMS "" _out_of_all)
+    _sk_declare_directory_target("${launcher_set}")
   endforeach()
 endfunction()
 
@@ -785,7 +787,7 @@ endfunction()
 function(_sk_made_with_steps name)
   get_property(route TARGET ${name} PROPERTY _SK_ROUTE)
   get_property(program TARGET ${name} PROPERTY _SK_PROGRAM)
-  get_property(set TARGET ${name} PROPERTY _SK_SET)
+  get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
   if(program)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
   endif()
@@ -795,7 +797,7 @@ function(_sk_made_with_steps name)
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" -E touch_nocreate "$<TARGET_FILE:${name}>" VERBATIM)
   endif()
-  if(route STREQUAL "directory" AND NOT set)
+  if(route STREQUAL "directory" AND NOT launcher_set)
     set_property(TARGET ${name} PROPERTY EXCLUDE_FROM_ALL OFF)
   endif()
 endfunction()
@@ -803,7 +805,7 @@ endfunction()
 # The route directory's rule for a launcher, whose output is the launcher
 # alone, and no comment: a second output, or a comment (CMake's own by
 # default), would cost a CMake process each time it runs. Its file goes in
-# the directory's _SK_OUTPUTS<set>.
+# the directory's _SK_OUTPUTS<launcher_set>.
 function(_sk_directory_rule name)
   get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
   get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
@@ -811,7 +813,7 @@ function(_sk_directory_rule name)
   if(NOT tool_depends)
     set(tool_depends "")
   endif()
-  get_property(set TARGET ${name} PROPERTY _SK_SET)
+  get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
   get_property(launcher TARGET ${name} PROPERTY SK_LAUNCHER_FILE)
   get_property(script_file TARGET ${name} PROPERTY SK_SCRIPT_FILE)
   get_property(args_file TARGET ${name} PROPERTY _SK_ARGS_FILE)
@@ -822,7 +824,7 @@ function(_sk_directory_rule name)
       BYPRODUCTS "${script_file}"
       COMMENT ""
       VERBATIM)
-  set_property(DIRECTORY APPEND PROPERTY _SK_OUTPUTS${set} "${launcher}")
+  set_property(DIRECTORY APPEND PROPERTY _SK_OUTPUTS${launcher_set} "${launcher}")
   # The launcher's target goes after the directory's, and building it
   # finds its launcher made, but for a launcher whose file has the name
   # of its target: CMake takes a rule's input of that name for the
@@ -830,7 +832,7 @@ function(_sk_directory_rule name)
   get_filename_component(file_name "${launcher}" NAME)
   string(REGEX REPLACE "[.]exe$" "" file_name "${file_name}")
   if(NOT file_name STREQUAL name)
-    get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
+    get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${launcher_set})
     add_dependencies(${name} ${target})
   endif()
 endfunction()
@@ -859,15 +861,15 @@ function(_sk_link_rule out)
   set(${out} "${rule}" PARENT_SCOPE)
 endfunction()
 
-# The target of the directory's <set> (_sk_directory_target), when it has
+# The target of the directory's <launcher_set> (_sk_directory_target), when it has
 # launchers: on the route each the one sk-launcher --link-each run on the
 # list of their arguments, on the route directory the rules of
 # _sk_directory_rule. The set in all is made by all; the other, by the
 # programs that need it.
-function(_sk_declare_directory_target set)
-  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
-  get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST${set})
-  get_property(outputs DIRECTORY PROPERTY _SK_OUTPUTS${set})
+function(_sk_declare_directory_target launcher_set)
+  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${launcher_set})
+  get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST${launcher_set})
+  get_property(outputs DIRECTORY PROPERTY _SK_OUTPUTS${launcher_set})
   if(blocks)
     get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
     get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
@@ -875,8 +877,8 @@ function(_sk_declare_directory_target set)
     if(NOT tool_depends)
       set(tool_depends "")
     endif()
-    set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.list")
-    set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.done")
+    set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${launcher_set}-$<CONFIG>.list")
+    set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${launcher_set}-$<CONFIG>.done")
     file(GENERATE OUTPUT "${list}" CONTENT "${blocks}")
     file(RELATIVE_PATH where "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
     add_custom_command(OUTPUT "${done}"
@@ -885,7 +887,7 @@ function(_sk_declare_directory_target set)
         COMMENT "Stamping the launchers in ./${where}"
         VERBATIM)
     add_custom_target(${target} DEPENDS "${done}")
-  elseif(outputs AND set)
+  elseif(outputs AND launcher_set)
     add_custom_target(${target} DEPENDS ${outputs})
   elseif(outputs)
     add_custom_target(${target} ALL DEPENDS ${outputs})
@@ -907,26 +909,47 @@ function(_sk_declare_directory_target set)
   endif()
 endfunction()
 
-# At install time, for each launcher: its target, its file, its program's
-# target and file, the program's install RPATH (natively), and the build
-# tree's install scripts. A launcher belongs to the build tree only:
-# install(TARGETS <launcher>) installs nothing, with one warning. That
-# rule (found in the install scripts by the file it names) has put the
+# At install time, with the words that name its values file
+# (_sk_add_uninstall_step): the build tree's install scripts (SCRIPT) and,
+# for each launcher, its target (LAUNCHER), its file (FILE), its program's
+# target (PROGRAM) and file (PROGRAM_FILE), and the program's install RPATH
+# (RPATH, natively; - where there is none). A launcher belongs to the build
+# tree only: install(TARGETS <launcher>) installs nothing, with one warning.
+# That rule (found in the install scripts by the file it names) has put the
 # launcher where it says, perhaps over the program installed there too: an
 # installed file of the launcher's name and bytes is removed, and the
 # program put back where its own rule installed it.
-function(_sk_uninstall_launchers scripts)
+function(_sk_uninstall_launchers key value)
+  _sk_read_values(line "" "${key}" "${value}")
   set(rules "")
-  foreach(script IN LISTS scripts)
-    if(EXISTS "${script}")
-      file(READ "${script}" text)
-      string(APPEND rules "${text}")
+  set(count 0)
+  set(i 0)
+  while(i LESS line_COUNT)
+    set(key "${line_KEY_${i}}")
+    set(value "${line_VALUE_${i}}")
+    math(EXPR i "${i} + 1")
+    if(key STREQUAL "SCRIPT")
+      if(EXISTS "${value}")
+        file(READ "${value}" text)
+        string(APPEND rules "${text}")
+      endif()
+    elseif(key STREQUAL "LAUNCHER")
+      math(EXPR count "${count} + 1")
+      set(name_${count} "${value}")
+    else()
+      set(${key}_${count} "${value}")
     endif()
-  endforeach()
+  endwhile()
   set(installed ${CMAKE_INSTALL_MANIFEST_FILES})
   list(REMOVE_DUPLICATES installed)
-  while(ARGN)
-    list(POP_FRONT ARGN name launcher program program_file rpath)
+  set(at_launcher 0)
+  while(at_launcher LESS count)
+    math(EXPR at_launcher "${at_launcher} + 1")
+    set(name "${name_${at_launcher}}")
+    set(launcher "${FILE_${at_launcher}}")
+    set(program "${PROGRAM_${at_launcher}}")
+    set(program_file "${PROGRAM_FILE_${at_launcher}}")
+    set(rpath "${RPATH_${at_launcher}}")
     string(FIND "${rules}" "FILES \"${launcher}\"" at)
     if(at EQUAL -1)
       continue()
@@ -1068,18 +1091,19 @@ endfunction()
 # whatever directory's install(TARGETS) names a launcher, it has run by
 # then.
 function(_sk_add_uninstall_step)
+  get_property(launchers GLOBAL PROPERTY _SK_ALL_LAUNCHERS)
+  if(NOT launchers)
+    return()
+  endif()
+  set(values "")
   _sk_project_directories(directories "${CMAKE_SOURCE_DIR}")
-  set(scripts "")
   foreach(directory IN LISTS directories)
     get_property(binary_dir DIRECTORY "${directory}" PROPERTY BINARY_DIR)
-    list(APPEND scripts "${binary_dir}/cmake_install.cmake")
+    _sk_value_line(values SCRIPT "${binary_dir}/cmake_install.cmake")
   endforeach()
-  # Five words a launcher, as _sk_uninstall_launchers reads them.
-  set(launcher_words "")
-  get_property(launchers GLOBAL PROPERTY _SK_ALL_LAUNCHERS)
   foreach(name IN LISTS launchers)
     get_target_property(launcher ${name} SK_LAUNCHER_FILE)
-    get_target_property(program ${name} _SK_PROGRAM)
+    get_property(program TARGET ${name} PROPERTY _SK_PROGRAM)
     set(program_file "")
     if(program)
       set(program_file "$<TARGET_FILE:${program}>")
@@ -1089,31 +1113,22 @@ function(_sk_add_uninstall_step)
     else()
       set(rpath "$<JOIN:$<TARGET_PROPERTY:${program},INSTALL_RPATH>,:>")
     endif()
-    string(APPEND launcher_words " [==[${name}]==] [==[${launcher}]==] [==[${program}]==]"
-        " [==[${program_file}]==] [==[${rpath}]==]")
+    _sk_value_line(values LAUNCHER "${name}")
+    _sk_value_line(values FILE "${launcher}")
+    _sk_value_line(values PROGRAM "${program}")
+    _sk_value_line(values PROGRAM_FILE "${program_file}")
+    _sk_value_line(values RPATH "${rpath}")
   endforeach()
-  if(launcher_words STREQUAL "")
-    return()
-  endif()
   # After every other rule, so long as the project's CMP0082 is NEW (its
   # minimum 3.14 or later): before, a directory's own rules ran before
-  # those of its subdirectories. The call is a generated file of each
-  # configuration's: install(CODE) evaluates generator expressions only
-  # under the project's CMP0087 NEW (a minimum of 3.14 or later).
-  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-  if(multi)
-    set(script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers-$<CONFIG>.cmake")
-    set(install_script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers-\${CMAKE_INSTALL_CONFIG_NAME}.cmake")
-  else()
-    set(script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers.cmake")
-    set(install_script "${script}")
-  endif()
-  file(GENERATE OUTPUT "${script}" CONTENT "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
-_sk_uninstall_launchers([==[${scripts}]==]${launcher_words})\n")
-  install(CODE "if(NOT EXISTS \"${install_script}\")
-  message(FATAL_ERROR \"the build tree has no configuration \${CMAKE_INSTALL_CONFIG_NAME}: ${install_script} is missing\")
-endif()
-include(\"${install_script}\")" ALL_COMPONENTS)
+  # those of its subdirectories. The values that are generator expressions
+  # are a generated file of each configuration's: install(CODE) evaluates
+  # them only under the project's CMP0087 NEW (a minimum of 3.14 or later).
+  set(words "")
+  _sk_values_file(words uninstall-launchers "${values}")
+  set(include "")
+  _sk_script_word(include "" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  install(CODE "include(${include})\n_sk_uninstall_launchers(${words})" ALL_COMPONENTS)
 endfunction()
 
 # <out>: dir and every directory below it.

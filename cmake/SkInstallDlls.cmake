@@ -9,6 +9,9 @@
 # includes this file for and calls (_sk_install_dlls_code); it runs under
 # cmake -P as well.
 
+# Read by sk_add_launcher too, and again by each install rule: once.
+include_guard(GLOBAL)
+
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.21)
 
@@ -44,13 +47,17 @@ function(sk_install_dlls)
   set(values "")
   foreach(target IN LISTS targets)
     # The project's DLLs that it loads, as its launcher has them.
-    _sk_install_value(values FILE "$<TARGET_FILE:${target}>")
-    _sk_install_value(values SEARCH "$<TARGET_FILE_DIR:${target}>")
-    _sk_install_value(values LIBRARIES "$<TARGET_RUNTIME_DLLS:${target}>")
+    _sk_value_line(values FILE "$<TARGET_FILE:${target}>")
+    _sk_value_line(values SEARCH "$<TARGET_FILE_DIR:${target}>")
+    _sk_value_line(values LIBRARIES "$<TARGET_RUNTIME_DLLS:${target}>")
   endforeach()
   set(words "")
   _sk_script_word(words INTO "${arg_DESTINATION}")
-  _sk_install_values_file(words "${values}")
+  _sk_value_line(values TOOL "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
+  get_property(count GLOBAL PROPERTY _SK_INSTALL_DLLS_COUNT)
+  math(EXPR count "0${count} + 1")
+  set_property(GLOBAL PROPERTY _SK_INSTALL_DLLS_COUNT ${count})
+  _sk_values_file(words install-dlls-${count} "${values}")
   _sk_toolchain_dll_dirs(toolchain_dirs)
   foreach(dir IN LISTS arg_DIRS toolchain_dirs)
     _sk_script_word(words SEARCH "${dir}")
@@ -81,27 +88,21 @@ function(_sk_install_dlls_code out words)
 endfunction()
 
 # Appends to the text <var> the line <key> TAB <value> of a values file
-# (_sk_install_values_file); <value> may be a generator expression. No
-# value holds a line feed: it would be a path of the build tree, which
-# CMake's generators cannot write.
-function(_sk_install_value var key value)
+# (_sk_values_file); <value> may be a generator expression. No value
+# holds a line feed: it would be a path of the build tree, which CMake's
+# generators cannot write.
+function(_sk_value_line var key value)
   set(${var} "${${var}}${key}\t${value}\n" PARENT_SCOPE)
 endfunction()
 
-# Appends to the text <var> the words of the values file of <values> and
-# the tool's file, generated when the build system is written, per
-# configuration under a multi-configuration generator
-# (sk/install-dlls-N-<config>.values, else sk/install-dlls-N.values);
-# _sk_install_dlls_now reads it where the words stand.
-function(_sk_install_values_file var values)
-  _sk_install_value(values TOOL "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
-  get_property(count GLOBAL PROPERTY _SK_INSTALL_VALUES_COUNT)
-  if(NOT count)
-    set(count 0)
-  endif()
-  math(EXPR count "${count} + 1")
-  set_property(GLOBAL PROPERTY _SK_INSTALL_VALUES_COUNT ${count})
-  set(stem "${CMAKE_BINARY_DIR}/sk/install-dlls-${count}")
+# Appends to the text <var> the words that name the values file of
+# <values> (lines of _sk_value_line), generated when the build system is
+# written, per configuration under a multi-configuration generator
+# (sk/<name>-<config>.values in the top binary directory, else
+# sk/<name>.values): VALUES <file> or VALUES_OF_CONFIG <its name before the
+# configuration>, which _sk_read_values takes.
+function(_sk_values_file var name values)
+  set(stem "${CMAKE_BINARY_DIR}/sk/${name}")
   set(words "${${var}}")
   get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
   if(multi)
@@ -112,6 +113,41 @@ function(_sk_install_values_file var values)
     _sk_script_word(words VALUES "${stem}.values")
   endif()
   set(${var} "${words}" PARENT_SCOPE)
+endfunction()
+
+# At install time: <out>_COUNT, and <out>_KEY_<i> and <out>_VALUE_<i> for
+# each line of the values file that <key> (VALUES or VALUES_OF_CONFIG) and
+# <value> name, in the caller's scope. <what> begins each refusal.
+function(_sk_read_values out what key value)
+  if(key STREQUAL "VALUES_OF_CONFIG")
+    string(APPEND value "${CMAKE_INSTALL_CONFIG_NAME}.values")
+  endif()
+  if(NOT EXISTS "${value}")
+    message(FATAL_ERROR "${what}the build tree has no configuration "
+        "${CMAKE_INSTALL_CONFIG_NAME}: ${value} is missing")
+  endif()
+  file(READ "${value}" lines)
+  set(count 0)
+  while(NOT lines STREQUAL "")
+    string(FIND "${lines}" "\n" end)
+    if(end LESS 0)
+      message(FATAL_ERROR "${what}${value} ends inside a line")
+    endif()
+    string(SUBSTRING "${lines}" 0 ${end} line)
+    math(EXPR end "${end} + 1")
+    string(SUBSTRING "${lines}" ${end} -1 lines)
+    string(FIND "${line}" "\t" tab)
+    if(tab LESS 0)
+      message(FATAL_ERROR "${what}a line of ${value} is no keyword and value: ${line}")
+    endif()
+    string(SUBSTRING "${line}" 0 ${tab} line_key)
+    math(EXPR tab "${tab} + 1")
+    string(SUBSTRING "${line}" ${tab} -1 line_value)
+    set(${out}_KEY_${count} "${line_key}" PARENT_SCOPE)
+    set(${out}_VALUE_${count} "${line_value}" PARENT_SCOPE)
+    math(EXPR count "${count} + 1")
+  endwhile()
+  set(${out}_COUNT ${count} PARENT_SCOPE)
 endfunction()
 
 # _sk_install_all_dlls(): for a project that gives every program a launcher
@@ -139,14 +175,18 @@ function(_sk_install_all_dlls)
     foreach(target IN LISTS dir_targets)
       get_target_property(type "${target}" TYPE)
       if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
-        _sk_install_value(values SEARCH "$<TARGET_FILE_DIR:${target}>")
+        _sk_value_line(values SEARCH "$<TARGET_FILE_DIR:${target}>")
       elseif(type STREQUAL "EXECUTABLE")
-        _sk_install_value(values LIBRARIES "$<TARGET_RUNTIME_DLLS:${target}>")
+        _sk_value_line(values LIBRARIES "$<TARGET_RUNTIME_DLLS:${target}>")
       endif()
     endforeach()
   endwhile()
   set(words " MANIFEST")
-  _sk_install_values_file(words "${values}")
+  _sk_value_line(values TOOL "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
+  get_property(count GLOBAL PROPERTY _SK_INSTALL_DLLS_COUNT)
+  math(EXPR count "0${count} + 1")
+  set_property(GLOBAL PROPERTY _SK_INSTALL_DLLS_COUNT ${count})
+  _sk_values_file(words install-dlls-${count} "${values}")
   _sk_toolchain_dll_dirs(toolchain_dirs)
   foreach(dir IN LISTS toolchain_dirs)
     _sk_script_word(words SEARCH "${dir}")
@@ -198,7 +238,7 @@ endfunction()
 #   STRIP the strip tool  INTO a destination (relative: under the prefix)
 #   or MANIFEST (alone: each directory of the .exe and .dll files
 #   installed so far)  SEARCH a directory  VALUES a values file
-#   (_sk_install_value), or VALUES_OF_CONFIG the start of its name, which
+#   (_sk_value_line), or VALUES_OF_CONFIG the start of its name, which
 #   the configuration installed and .values end; its lines are pairs too:
 #   TOOL sk-launcher  FILE a file to walk  SEARCH  LIBRARIES a list of
 #   DLLs, whose directories are searched
@@ -290,34 +330,16 @@ function(_sk_install_dlls_now)
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 
-# The pairs of the values file <value> names, each taken where the file
-# is named (in _sk_install_dlls_now's scope).
+# The pairs of the values file that <key> and <value> name, each taken
+# where the file is named (in _sk_install_dlls_now's scope).
 macro(_sk_read_install_values)
-  if(key STREQUAL "VALUES_OF_CONFIG")
-    string(APPEND value "${CMAKE_INSTALL_CONFIG_NAME}.values")
-  endif()
-  if(NOT EXISTS "${value}")
-    message(FATAL_ERROR "sk_install_dlls: the build tree has no configuration "
-        "${CMAKE_INSTALL_CONFIG_NAME}: ${value} is missing")
-  endif()
-  set(_sk_file "${value}")
-  file(READ "${_sk_file}" _sk_lines)
-  while(NOT _sk_lines STREQUAL "")
-    string(FIND "${_sk_lines}" "\n" _sk_end)
-    if(_sk_end LESS 0)
-      message(FATAL_ERROR "sk_install_dlls: ${_sk_file} ends inside a line")
-    endif()
-    string(SUBSTRING "${_sk_lines}" 0 ${_sk_end} _sk_line)
-    math(EXPR _sk_end "${_sk_end} + 1")
-    string(SUBSTRING "${_sk_lines}" ${_sk_end} -1 _sk_lines)
-    string(FIND "${_sk_line}" "\t" _sk_tab)
-    if(_sk_tab LESS 0)
-      message(FATAL_ERROR "sk_install_dlls: a line of ${_sk_file} is no keyword and value: ${_sk_line}")
-    endif()
-    string(SUBSTRING "${_sk_line}" 0 ${_sk_tab} key)
-    math(EXPR _sk_tab "${_sk_tab} + 1")
-    string(SUBSTRING "${_sk_line}" ${_sk_tab} -1 value)
+  _sk_read_values(_sk_values "sk_install_dlls: " "${key}" "${value}")
+  set(_sk_i 0)
+  while(_sk_i LESS _sk_values_COUNT)
+    set(key "${_sk_values_KEY_${_sk_i}}")
+    set(value "${_sk_values_VALUE_${_sk_i}}")
     _sk_take_install_value()
+    math(EXPR _sk_i "${_sk_i} + 1")
   endwhile()
 endmacro()
 
