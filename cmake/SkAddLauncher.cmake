@@ -44,49 +44,13 @@ endif()
 unset(_sk_role)
 
 include("${CMAKE_CURRENT_LIST_DIR}/SkToolchainDlls.cmake")
+# The words and values files of the install step.
+include("${CMAKE_CURRENT_LIST_DIR}/SkInstallDlls.cmake")
 
-# sk_add_launcher(<name>
-#     PROGRAM <executable target> | TARGET_PROGRAM <file name>
-#     [EXE_PATH_VAR <var>] [EXE_PATH_DIRS <absolute POSIX dir>...]
-#     [LIB_PATH_VAR <var>] [LIB_PATH_DIRS <absolute POSIX dir>...]
-#     [DEPLIBS <absolute path of a library description file>...]
-#     [WINDOWS_FORM wine|msys|given] [SUBSYSTEM windows|console]
-#     [OUTPUT_DIRECTORY <dir>] [OUTPUT_NAME <file name>] [ABSOLUTE_DIRS])
-# Makes the launcher in OUTPUT_DIRECTORY (default: the PROGRAM's
-# RUNTIME_OUTPUT_DIRECTORY, else CMAKE_RUNTIME_OUTPUT_DIRECTORY, else the
-# current binary directory; $<CONFIG>, $<1:...> and $<0:...> are its only
-# generator expressions): one
-# sk-launcher run on the template, which also writes the filled companion
-# script. The target <name>'s properties SK_LAUNCHER_FILE and SK_SCRIPT_FILE
-# name the two files.
-#
-# In both forms <name> is an executable target whose file is the launcher,
-# so add_test and add_custom_command run it by its name as they run any
-# program, with the cross emulator, and $<TARGET_FILE:> names it. Its build
-# steps of its own run under every generator where it has the property
-# SK_BUILD_STEPS, or gtest_discover_tests was called on it.
-#
-# PROGRAM: the launcher takes the program's own
-# file name (OUTPUT_NAME: another, with the tree's executable suffix), and
-# the program is built into OUTPUT_DIRECTORY/.libs (with .exe on Windows),
-# and built with <name>; under a multi-configuration generator both in a
-# directory of the configuration's own. The lib-path directories are those of its runtime libraries (every shared
-# library target that it links, directly or not, and imported ones whose
-# file is known), then LIB_PATH_DIRS. LIB_PATH_VAR defaults to the
-# platform's library search path; on a Windows host WINDOWS_FORM to given.
-#
-# SUBSYSTEM: a GUI (windows) or console launcher on Windows; the PROGRAM
-# form follows the program's WIN32_EXECUTABLE unless it is given. A native
-# launcher has no subsystem.
-#
-# TARGET_PROGRAM: the launcher's file is <name> (OUTPUT_NAME: another) with
-# the tree's executable suffix, and every value goes to sk-launcher as it is
-# written here but the directories below. LIB_PATH_VAR defaults as above
-# where LIB_PATH_DIRS are given.
-#
-# A directory inside CMAKE_BINARY_DIR, when the launcher is too, is recorded
-# relative to the launcher, so the tree works wherever it is copied; any
-# other stays absolute, and with ABSOLUTE_DIRS every one does.
+# sk_add_launcher(<name> PROGRAM <target> | TARGET_PROGRAM <file> ...): its
+# arguments and the properties it sets are in the README ("The target form"
+# and "Reference"); how it works, in doc/internals.md ("How
+# sk_add_launcher's PROGRAM form works" and the sections after it).
 function(sk_add_launcher name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "ABSOLUTE_DIRS"
       "PROGRAM;TARGET_PROGRAM;EXE_PATH_VAR;LIB_PATH_VAR;OUTPUT_DIRECTORY;OUTPUT_NAME;WINDOWS_FORM;SUBSYSTEM"
@@ -151,10 +115,8 @@ function(sk_add_launcher name)
   # any keeps the variable as it finds it.
   _sk_toolchain_dll_dirs(toolchain_dirs)
   if(NOT DEFINED arg_LIB_PATH_VAR AND (arg_PROGRAM OR arg_LIB_PATH_DIRS OR toolchain_dirs))
-    if(WIN32 OR CYGWIN)
+    if(WIN32)
       set(arg_LIB_PATH_VAR PATH)
-    elseif(APPLE)
-      set(arg_LIB_PATH_VAR DYLD_LIBRARY_PATH)
     else()
       set(arg_LIB_PATH_VAR LD_LIBRARY_PATH)
     endif()
@@ -213,10 +175,19 @@ function(sk_add_launcher name)
   endforeach()
   file(MAKE_DIRECTORY ${made} "${CMAKE_CURRENT_BINARY_DIR}/sk")
 
-  _sk_add_launcher_target("${name}" "${arg_PROGRAM}" "${arg_TARGET_PROGRAM}"
-      "${arg_OUTPUT_DIRECTORY}" "${arg_OUTPUT_NAME}" "${script_file}" "${template}"
-      "${tool_depends}" "${args}" "${arg_LIB_PATH_DIRS}")
+  # Each list goes as one argument, so that no value of it is taken for a
+  # keyword.
+  _sk_add_launcher_target(${name} PROGRAM "${arg_PROGRAM}" TARGET_PROGRAM "${arg_TARGET_PROGRAM}"
+      DIRECTORY "${arg_OUTPUT_DIRECTORY}" OUTPUT_NAME "${arg_OUTPUT_NAME}"
+      SCRIPT "${script_file}" TEMPLATE "${template}" TOOL_DEPENDS "${tool_depends}"
+      OPTIONS "${args}" LIB_PATH_DIRS "${arg_LIB_PATH_DIRS}")
 endfunction()
+
+# The functions below take their keywords' values as given, an empty one
+# included (as CMake 3.31 and later do under CMP0174).
+if(POLICY CMP0174)
+  cmake_policy(SET CMP0174 NEW)
+endif()
 
 # <var>: the launcher's directory, taken from <what>, as a plain path, but
 # for $<CONFIG> under a multi-configuration generator (the launcher's place
@@ -331,11 +302,11 @@ endfunction()
 function(_sk_directory_target out)
   # The set: the directory's launchers in all (""), or those of programs
   # that the opt-in gives launchers and that are outside all (_out_of_all).
-  set(set "${ARGV1}")
-  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
+  set(launcher_set "${ARGV1}")
+  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${launcher_set})
   if(NOT target)
     file(RELATIVE_PATH target "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
-    string(MAKE_C_IDENTIFIER "sk_launchers${set}_${target}" target)
+    string(MAKE_C_IDENTIFIER "sk_launchers${launcher_set}_${target}" target)
     string(REGEX REPLACE "_$" "" target "${target}")
     # a-b and a_b are one identifier.
     get_property(taken GLOBAL PROPERTY _SK_LAUNCHERS_TARGETS)
@@ -346,7 +317,7 @@ function(_sk_directory_target out)
       set(target "${base}_${count}")
     endwhile()
     set_property(GLOBAL APPEND PROPERTY _SK_LAUNCHERS_TARGETS "${target}")
-    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set} "${target}")
+    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${launcher_set} "${target}")
   endif()
   set(${out} "${target}" PARENT_SCOPE)
 endfunction()
@@ -363,270 +334,73 @@ function(_sk_configurations out)
 endfunction()
 
 # <name>, in both forms, is an executable target with no object of its
-# own whose link is the stamp (_sk_launcher_route), so that add_test and
-# add_custom_command run it as any program, with the cross emulator. The
-# form decides only where --target and the directories come from:
-# <program>, a target, or <target_program>, a file. Its arguments are
-# sk-launcher's own, one a line, in a file generated with the build system
-# per configuration (written only when its text changes), on which the
+# own whose link is the stamp, made by its route (_sk_launcher_route). The
+# form decides only where --target and the directories come from: PROGRAM,
+# a target (_sk_program_form), or TARGET_PROGRAM, a file (_sk_file_form).
+# Its arguments are sk-launcher's own, one a line, written with the build
+# system per configuration (only when their text changes), on which the
 # stamp depends with sk-launcher and the template: the launcher is made
-# again exactly when one of them changes.
-function(_sk_add_launcher_target name program target_program dir output_name script_file
-         template tool_depends args lib_dirs)
-  if(NOT program)
-    if(NOT output_name)
-      set(output_name "${name}")
-    endif()
-    set(launcher "${dir}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
-    _sk_claim_file("${name}" "${launcher}")
-    string(REPLACE ">" "$<ANGLE-R>" place "${dir}")
-    string(REPLACE "$<CONFIG$<ANGLE-R>" "$<CONFIG>" place "${place}")
-    string(GENEX_STRIP "${target_program}" plain)
-    if(plain STREQUAL target_program)
-      get_filename_component(program_file "${target_program}" NAME)
-      _sk_check_program_name("${name}" "${program_file}" "TARGET_PROGRAM")
-    endif()
-    set(target_arg "${target_program}")
-    set(libraries "")
+# again exactly when one of them changes. OPTIONS: every option of the run
+# but --target, the template, the files written and the lib-path
+# directories.
+function(_sk_add_launcher_target name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg ""
+      "PROGRAM;TARGET_PROGRAM;DIRECTORY;OUTPUT_NAME;SCRIPT;TEMPLATE;TOOL_DEPENDS;OPTIONS;LIB_PATH_DIRS"
+      "")
+  if(arg_PROGRAM)
+    _sk_program_form(form ${name} PROGRAM "${arg_PROGRAM}" DIRECTORY "${arg_DIRECTORY}"
+        OUTPUT_NAME "${arg_OUTPUT_NAME}" SCRIPT "${arg_SCRIPT}")
   else()
-    if(NOT TARGET "${program}")
-      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no target "
-          "(declare the program before its launcher)")
-    endif()
-    get_target_property(aliased "${program}" ALIASED_TARGET)
-    if(aliased)
-      set(program "${aliased}")
-    endif()
-    get_target_property(type "${program}" TYPE)
-    get_target_property(imported "${program}" IMPORTED)
-    if(NOT type STREQUAL "EXECUTABLE" OR imported)
-      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no executable "
-          "built by this project")
-    endif()
-    # A program has one .libs, and one launcher standing where it was expected.
-    get_target_property(other "${program}" _SK_LAUNCHER)
-    if(other)
-      message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} has the launcher "
-          "${other} already; a program has one launcher")
-    endif()
-    # The launcher's file name: the program's own, read now, as
-    # SK_LAUNCHER_FILE is; _sk_add_launcher_end refuses a later change.
-    get_target_property(program_name "${program}" OUTPUT_NAME)
-    if(NOT program_name)
-      set(program_name "${program}")
-    endif()
-    if(NOT output_name)
-      string(GENEX_STRIP "${program_name}" plain)
-      if(NOT plain STREQUAL program_name)
-        message(FATAL_ERROR "sk_add_launcher(${name}): the OUTPUT_NAME of ${program} is a "
-            "generator expression; give the launcher's OUTPUT_NAME")
-      endif()
-      set(output_name "${program_name}")
-    endif()
-    if(WIN32)
-      set(suffix .exe)
-    else()
-      get_target_property(suffix "${program}" SUFFIX)
-      if(NOT suffix)
-        set(suffix "${CMAKE_EXECUTABLE_SUFFIX}")
-      endif()
-    endif()
-    string(GENEX_STRIP "${program_name}" plain)
-    if(plain STREQUAL program_name)
-      _sk_check_program_name("${name}" "${program_name}${suffix}" "OUTPUT_NAME of ${program}")
-    endif()
-    # Each configuration of a multi-configuration generator has places of its
-    # own, as CMake gives its outputs: <dir>/<config>/, the program in
-    # <dir>/<config>/.libs/, the script in sk/<config>/. A generator
-    # expression in a directory keeps CMake from adding the configuration to
-    # it, again, and after .libs.
-    string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
-    string(REPLACE "$<CONFIG$<ANGLE-R>" "$<CONFIG>" dir_genex "${dir_genex}")
-    get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-    if(multi)
-      # A directory of $<CONFIG> is the configuration's own already.
-      set(place "${dir_genex}/$<CONFIG>")
-      set(config_dir "${dir}/$<CONFIG>")
-      if(dir MATCHES "[$]<CONFIG>")
-        set(place "${dir_genex}")
-        set(config_dir "${dir}")
-      endif()
-      set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/$<CONFIG>/${name}.sh")
-      # sk-launcher makes no directory.
-      foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
-        string(REPLACE "$<CONFIG>" "${config}" made "${config_dir}")
-        file(MAKE_DIRECTORY "${made}" "${CMAKE_CURRENT_BINARY_DIR}/sk/${config}")
-      endforeach()
-    else()
-      set(place "${dir}")
-    endif()
-    set(launcher "${place}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
-    _sk_claim_file("${name}" "${launcher}")
-
-    # $<1:...>: else CMake would add the configuration. A directory of the
-    # program's own configuration would win over it: each is set too.
-    if(NOT multi)
-      set(place "${dir_genex}")
-    endif()
-    set(program_dir "$<1:${place}/.libs>")
-    set_target_properties(${program} PROPERTIES
-        RUNTIME_OUTPUT_DIRECTORY "${program_dir}"
-        _SK_LAUNCHER "${name}"
-        _SK_OUTPUT_NAME "${program_name}")
-    set(kept RUNTIME_OUTPUT_DIRECTORY)
-    _sk_configurations(configs)
-    foreach(config IN LISTS configs)
-      string(TOUPPER "${config}" config)
-      set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY_${config} "${program_dir}")
-      list(APPEND kept RUNTIME_OUTPUT_DIRECTORY_${config})
-    endforeach()
-    # A Windows launcher starts .libs/<target>.exe; a POSIX one the target as
-    # it is named, which is the platform's own name.
-    if(WIN32)
-      set_target_properties(${program} PROPERTIES SUFFIX ".exe")
-    endif()
-    list(APPEND kept SUFFIX)
-    # What the launcher relies on, as it is now: _sk_add_launcher_end refuses
-    # a later change.
-    foreach(property IN LISTS kept)
-      get_property(value TARGET ${program} PROPERTY ${property})
-      set_property(GLOBAL PROPERTY "_SK_KEPT:${program}:${property}" "${value}")
-    endforeach()
-    set_property(GLOBAL PROPERTY "_SK_KEPT:${program}" "${kept}")
-    set(target_arg "$<TARGET_FILE_NAME:${program}>")
-    set(libraries
-        "$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},_SK_RUNTIME_LIBRARIES>>,\n@LINE@--lib-dir-of=>")
+    _sk_file_form(form ${name} TARGET_PROGRAM "${arg_TARGET_PROGRAM}" DIRECTORY "${arg_DIRECTORY}"
+        OUTPUT_NAME "${arg_OUTPUT_NAME}" SCRIPT "${arg_SCRIPT}")
   endif()
+  set(program "${form_PROGRAM}")
+  _sk_at_project_end()
 
-  set(stamp "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
-  get_target_property(stamp_file StagekitLauncher::sk-launcher SK_EXECUTABLE)
-  if(NOT stamp_file)
-    get_target_property(stamp_file StagekitLauncher::sk-launcher IMPORTED_LOCATION)
-  endif()
   _sk_launcher_route(route "${name}")
-  # The opt-in (StagekitLaunchAll.cmake) gives a program a launcher that is
-  # made before the program, since the program's own build steps (a
-  # POST_BUILD test discovery) run it: on the routes each and directory the
-  # program waits for the directory's target, which needs no program. The
-  # launcher of a program outside all is outside all with it, in a set of
-  # its own.
-  set(before_program OFF)
-  set(set "")
+  # The opt-in's launcher of a program outside all is outside all with
+  # it, in a set of its own (_sk_directory_target).
+  set(launcher_set "")
   if(program)
-    get_target_property(before_program "${program}" _SK_LAUNCH_ALL)
+    get_target_property(launch_all "${program}" _SK_LAUNCH_ALL)
     get_target_property(out_of_all "${program}" EXCLUDE_FROM_ALL)
-    if(before_program AND out_of_all)
-      set(set _out_of_all)
+    if(launch_all AND out_of_all)
+      set(launcher_set _out_of_all)
     endif()
   endif()
-
-  # The run's arguments, one a line (stamp/link_args.h): the options, a
-  # --lib-dir-of line for each runtime library (_SK_RUNTIME_LIBRARIES,
-  # below), then the lib-path directories given. A file of their own, or,
-  # on the route each, a block of the directory's list, each line after a
-  # "=".
-  if(route STREQUAL "each")
-    set(line "=")
-  else()
-    set(line "")
-  endif()
-  string(REPLACE "@LINE@" "${line}" libraries "${libraries}")
-  set(lines --target "${target_arg}" ${args}
-      --template "${template}" --script "${script_file}" -o "${launcher}")
-  _sk_library_dir_args(lib_args "${libraries}" "${lib_dirs}")
-  list(APPEND lines ${lib_args})
-  string(REPLACE ";" "\n${line}" content "${line}${lines}")
   # A GUI program gets a GUI launcher, read when the build system is
   # written, so that a later WIN32_EXECUTABLE counts too.
-  if(program AND WIN32 AND NOT "--subsystem" IN_LIST args)
-    string(APPEND content
-        "$<$<BOOL:$<TARGET_PROPERTY:${program},WIN32_EXECUTABLE>>:\n${line}--subsystem\n${line}windows>")
+  set(gui_of "")
+  if(program AND WIN32 AND NOT "--subsystem" IN_LIST arg_OPTIONS)
+    set(gui_of "${program}")
   endif()
-  if(route STREQUAL "each")
-    set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.list")
-    set_property(DIRECTORY APPEND_STRING PROPERTY _SK_LAUNCHERS_LIST${set} "${content}\n\n")
-    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL "${stamp_file}")
-    set(lang SK_LAUNCHER)
-    set(link_depends "")
-  else()
-    set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}-$<CONFIG>.args")
-    file(GENERATE OUTPUT "${args_file}" CONTENT "${content}\n")
-    if(route STREQUAL "stub")
-      # The stub is compiled and linked: by a language of this directory's,
-      # whose rules are its variables (a project may enable C or C++ in a
-      # subdirectory alone).
-      if(CMAKE_C_COMPILER_LOADED)
-        set(lang C)
-      elseif(CMAKE_CXX_COMPILER_LOADED)
-        set(lang CXX)
-      else()
-        message(FATAL_ERROR "sk_add_launcher(${name}): on the route stub a launcher's target "
-            "links a stub of C or C++, and neither is enabled in ${CMAKE_CURRENT_SOURCE_DIR}; "
-            "enable one there (enable_language(C))")
-      endif()
-    else()
-      # The link is the stamp, by the package's own link rule (set at the
-      # directory's end), so no language of the project's need be there.
-      set(lang SK_LAUNCHER)
-    endif()
-    set(link_depends "${args_file};${stamp};${template}")
-  endif()
-  set(source "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
-  if(route STREQUAL "stub")
-    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c" CONTENT
-        "/* The program that sk-launcher writes a launcher over. */\nint main(void) { return 0; }\n")
-    set(source "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c")
-    set_source_files_properties("${source}" PROPERTIES LANGUAGE ${lang})
-  endif()
-  # The source, when no stub: a file of no language (this one), since an
-  # executable target must have one.
-  add_executable(${name} "${source}")
+
+  set(lines --target "${form_TARGET}" ${arg_OPTIONS}
+      --template "${arg_TEMPLATE}" --script "${form_SCRIPT}" -o "${form_LAUNCHER}")
+  # Its sources and language are its route's.
+  add_executable(${name})
   set_target_properties(${name} PROPERTIES
-      OUTPUT_NAME "${output_name}"
-      RUNTIME_OUTPUT_DIRECTORY "$<1:${place}>"
-      LINKER_LANGUAGE ${lang}
-      LINK_DEPENDS "${link_depends}"
-      ADDITIONAL_CLEAN_FILES "${script_file}"
+      OUTPUT_NAME "${form_OUTPUT_NAME}"
+      RUNTIME_OUTPUT_DIRECTORY "$<1:${form_PLACE}>"
+      LINKER_LANGUAGE SK_LAUNCHER
+      ADDITIONAL_CLEAN_FILES "${form_SCRIPT}"
       _SK_PROGRAM "${program}"
-      SK_LAUNCHER_FILE "${launcher}"
-      SK_SCRIPT_FILE "${script_file}")
-  if(program OR tool_depends)
-    add_dependencies(${name} ${program} ${tool_depends})
+      SK_LAUNCHER_FILE "${form_LAUNCHER}"
+      SK_SCRIPT_FILE "${form_SCRIPT}"
+      _SK_ROUTE ${route}
+      _SK_SET "${launcher_set}"
+      # What _sk_launcher_arguments puts together.
+      _SK_LINES "${lines}"
+      _SK_LIBRARIES "${form_LIBRARIES}"
+      _SK_LIB_PATH_DIRS "${arg_LIB_PATH_DIRS}"
+      _SK_GUI_OF "${gui_of}")
+  if(program OR arg_TOOL_DEPENDS)
+    add_dependencies(${name} ${program} ${arg_TOOL_DEPENDS})
   endif()
-  if(set)
+  if(launcher_set)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
-  if(route STREQUAL "stub")
-    add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND "${stamp}" --link "--sk-args=${args_file}"
-        BYPRODUCTS "${script_file}"
-        COMMENT "Stamping the launcher ${name}"
-        VERBATIM)
-  elseif(route STREQUAL "each")
-    # The directory's one run, which _sk_add_launcher_directory_end
-    # declares; the link has no input file, so it runs only for a launcher
-    # that is missing.
-    target_link_options(${name} PRIVATE "--sk-each=${args_file}")
-    _sk_directory_target(each_target "${set}")
-    add_dependencies(${name} ${each_target})
-  else()
-    target_link_options(${name} PRIVATE "--sk-args=${args_file}")
-    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL "${stamp_file}")
-    set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_LINK ON)
-  endif()
-  set_property(TARGET ${name} PROPERTY _SK_ROUTE ${route})
-  set_property(TARGET ${name} PROPERTY _SK_SET "${set}")
-  if(route STREQUAL "directory")
-    # Made by the directory's target (_sk_add_launcher_directory_end), but
-    # for a launcher with build steps of its own.
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON _SK_ARGS_FILE "${args_file}")
-    _sk_directory_target(directory_target "${set}")
-  endif()
-  if(before_program AND route STREQUAL "directory")
-    add_dependencies(${program} ${directory_target})
-  elseif(before_program AND route STREQUAL "each")
-    add_dependencies(${program} ${each_target})
-  endif()
+  cmake_language(CALL _sk_route_${route} ${name})
 
   # A DLL platform's CMake knows the program's DLLs. Elsewhere the program's
   # links are walked when the whole project is read, since a library may be
@@ -648,8 +422,308 @@ function(_sk_add_launcher_target name program target_program dir output_name scr
   set_property(DIRECTORY APPEND PROPERTY _SK_LAUNCHERS "${name}")
 endfunction()
 
-# Refuses a second launcher of one file, naming both. Every launcher, of
-# either form, is checked once the whole project is read.
+# The TARGET_PROGRAM form, in <out>_PROGRAM (empty), <out>_LAUNCHER,
+# <out>_PLACE (the launcher's directory as its target takes it),
+# <out>_OUTPUT_NAME, <out>_SCRIPT, <out>_TARGET (--target) and
+# <out>_LIBRARIES (empty: every directory is given).
+function(_sk_file_form out name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TARGET_PROGRAM;DIRECTORY;OUTPUT_NAME;SCRIPT" "")
+  set(output_name "${arg_OUTPUT_NAME}")
+  if(NOT output_name)
+    set(output_name "${name}")
+  endif()
+  set(launcher "${arg_DIRECTORY}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
+  _sk_claim_file("${name}" "${launcher}")
+  string(REPLACE ">" "$<ANGLE-R>" place "${arg_DIRECTORY}")
+  string(REPLACE "$<CONFIG$<ANGLE-R>" "$<CONFIG>" place "${place}")
+  string(GENEX_STRIP "${arg_TARGET_PROGRAM}" plain)
+  if(plain STREQUAL arg_TARGET_PROGRAM)
+    get_filename_component(program_file "${arg_TARGET_PROGRAM}" NAME)
+    _sk_check_program_name("${name}" "${program_file}" "TARGET_PROGRAM")
+  endif()
+  set(${out}_PROGRAM "" PARENT_SCOPE)
+  set(${out}_LAUNCHER "${launcher}" PARENT_SCOPE)
+  set(${out}_PLACE "${place}" PARENT_SCOPE)
+  set(${out}_OUTPUT_NAME "${output_name}" PARENT_SCOPE)
+  set(${out}_SCRIPT "${arg_SCRIPT}" PARENT_SCOPE)
+  set(${out}_TARGET "${arg_TARGET_PROGRAM}" PARENT_SCOPE)
+  set(${out}_LIBRARIES "" PARENT_SCOPE)
+endfunction()
+
+# The PROGRAM form, in the variables of _sk_file_form: <out>_PROGRAM is
+# the program's target (an alias's own), and the program is built into the
+# launcher's .libs, with the properties it relies on kept (_sk_keep).
+function(_sk_program_form out name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PROGRAM;DIRECTORY;OUTPUT_NAME;SCRIPT" "")
+  set(program "${arg_PROGRAM}")
+  set(dir "${arg_DIRECTORY}")
+  set(output_name "${arg_OUTPUT_NAME}")
+  set(script_file "${arg_SCRIPT}")
+  if(NOT TARGET "${program}")
+    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no target "
+        "(declare the program before its launcher)")
+  endif()
+  get_target_property(aliased "${program}" ALIASED_TARGET)
+  if(aliased)
+    set(program "${aliased}")
+  endif()
+  get_target_property(type "${program}" TYPE)
+  get_target_property(imported "${program}" IMPORTED)
+  if(NOT type STREQUAL "EXECUTABLE" OR imported)
+    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} is no executable "
+        "built by this project")
+  endif()
+  # A program has one .libs, and one launcher standing where it was expected.
+  get_target_property(other "${program}" _SK_LAUNCHER)
+  if(other)
+    message(FATAL_ERROR "sk_add_launcher(${name}): PROGRAM ${program} has the launcher "
+        "${other} already; a program has one launcher")
+  endif()
+  # The launcher's file name: the program's own, read now, as
+  # SK_LAUNCHER_FILE is; _sk_check_kept refuses a later change.
+  _sk_kept_value(program_name "${program}" OUTPUT_NAME)
+  if(NOT output_name)
+    string(GENEX_STRIP "${program_name}" plain)
+    if(NOT plain STREQUAL program_name)
+      message(FATAL_ERROR "sk_add_launcher(${name}): the OUTPUT_NAME of ${program} is a "
+          "generator expression; give the launcher's OUTPUT_NAME")
+    endif()
+    set(output_name "${program_name}")
+  endif()
+  if(WIN32)
+    set(suffix .exe)
+  else()
+    get_target_property(suffix "${program}" SUFFIX)
+    if(NOT suffix)
+      set(suffix "${CMAKE_EXECUTABLE_SUFFIX}")
+    endif()
+  endif()
+  string(GENEX_STRIP "${program_name}" plain)
+  if(plain STREQUAL program_name)
+    _sk_check_program_name("${name}" "${program_name}${suffix}" "OUTPUT_NAME of ${program}")
+  endif()
+  # Each configuration of a multi-configuration generator has places of its
+  # own, as CMake gives its outputs: <dir>/<config>/, the program in
+  # <dir>/<config>/.libs/, the script in sk/<config>/. A generator
+  # expression in a directory keeps CMake from adding the configuration to
+  # it, again, and after .libs.
+  string(REPLACE ">" "$<ANGLE-R>" dir_genex "${dir}")
+  string(REPLACE "$<CONFIG$<ANGLE-R>" "$<CONFIG>" dir_genex "${dir_genex}")
+  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi)
+    # A directory of $<CONFIG> is the configuration's own already.
+    set(place "${dir_genex}/$<CONFIG>")
+    set(config_dir "${dir}/$<CONFIG>")
+    if(dir MATCHES "[$]<CONFIG>")
+      set(place "${dir_genex}")
+      set(config_dir "${dir}")
+    endif()
+    set(script_file "${CMAKE_CURRENT_BINARY_DIR}/sk/$<CONFIG>/${name}.sh")
+    # sk-launcher makes no directory.
+    foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
+      string(REPLACE "$<CONFIG>" "${config}" made "${config_dir}")
+      file(MAKE_DIRECTORY "${made}" "${CMAKE_CURRENT_BINARY_DIR}/sk/${config}")
+    endforeach()
+  else()
+    set(place "${dir}")
+  endif()
+  set(launcher "${place}/${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
+  _sk_claim_file("${name}" "${launcher}")
+  set(${out}_PLACE "${place}" PARENT_SCOPE)
+
+  # $<1:...>: else CMake would add the configuration. A directory of the
+  # program's own configuration would win over it: each is set too.
+  if(NOT multi)
+    set(place "${dir_genex}")
+  endif()
+  set(program_dir "$<1:${place}/.libs>")
+  set_target_properties(${program} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY "${program_dir}"
+      _SK_LAUNCHER "${name}")
+  set(kept RUNTIME_OUTPUT_DIRECTORY)
+  _sk_configurations(configs)
+  foreach(config IN LISTS configs)
+    string(TOUPPER "${config}" config)
+    set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY_${config} "${program_dir}")
+    list(APPEND kept RUNTIME_OUTPUT_DIRECTORY_${config})
+  endforeach()
+  # A Windows launcher starts .libs/<target>.exe; a POSIX one the target as
+  # it is named, which is the platform's own name.
+  if(WIN32)
+    set_target_properties(${program} PROPERTIES SUFFIX ".exe")
+  endif()
+  list(APPEND kept SUFFIX OUTPUT_NAME)
+  _sk_keep("${program}" ${kept})
+
+  set(${out}_PROGRAM "${program}" PARENT_SCOPE)
+  set(${out}_LAUNCHER "${launcher}" PARENT_SCOPE)
+  set(${out}_OUTPUT_NAME "${output_name}" PARENT_SCOPE)
+  set(${out}_SCRIPT "${script_file}" PARENT_SCOPE)
+  set(${out}_TARGET "$<TARGET_FILE_NAME:${program}>" PARENT_SCOPE)
+  set(${out}_LIBRARIES
+      "$<JOIN:$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},_SK_RUNTIME_LIBRARIES>>,\n@LINE@--lib-dir-of=>"
+      PARENT_SCOPE)
+endfunction()
+
+# <out>: the value of a program's <property> that its launcher relies on:
+# the property, or, for an OUTPUT_NAME not set, the target's name.
+function(_sk_kept_value out program property)
+  get_property(value TARGET ${program} PROPERTY ${property})
+  if(property STREQUAL "OUTPUT_NAME" AND NOT value)
+    set(value "${program}")
+  endif()
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+# Keeps the program's <property>... as they are now, for _sk_check_kept.
+function(_sk_keep program)
+  foreach(property IN LISTS ARGN)
+    _sk_kept_value(value ${program} ${property})
+    set_property(GLOBAL PROPERTY "_SK_KEPT:${program}:${property}" "${value}")
+  endforeach()
+  set_property(GLOBAL PROPERTY "_SK_KEPT:${program}" "${ARGN}")
+endfunction()
+
+# <out>: the launcher's arguments, one a line, each line after <prefix>
+# (stamp/link_args.h): the options, a --lib-dir-of line for each runtime
+# library (_SK_RUNTIME_LIBRARIES), then the lib-path directories given,
+# then, for a GUI program, --subsystem windows.
+function(_sk_launcher_arguments out name prefix)
+  get_property(lines TARGET ${name} PROPERTY _SK_LINES)
+  get_property(libraries TARGET ${name} PROPERTY _SK_LIBRARIES)
+  get_property(lib_dirs TARGET ${name} PROPERTY _SK_LIB_PATH_DIRS)
+  get_property(gui_of TARGET ${name} PROPERTY _SK_GUI_OF)
+  string(REPLACE "@LINE@" "${prefix}" libraries "${libraries}")
+  _sk_library_dir_args(lib_args "${libraries}" "${lib_dirs}")
+  list(APPEND lines ${lib_args})
+  string(REPLACE ";" "\n${prefix}" content "${prefix}${lines}")
+  if(gui_of)
+    string(APPEND content
+        "$<$<BOOL:$<TARGET_PROPERTY:${gui_of},WIN32_EXECUTABLE>>:\n${prefix}--subsystem\n${prefix}windows>")
+  endif()
+  set(${out} "${content}" PARENT_SCOPE)
+endfunction()
+
+# <out>: the file of the launcher's arguments, generated per configuration
+# in sk/ of the caller's binary directory (the routes directory, link and
+# stub).
+function(_sk_launcher_args_file out name)
+  _sk_launcher_arguments(content ${name} "")
+  set(args_file "${CMAKE_CURRENT_BINARY_DIR}/sk/${name}-$<CONFIG>.args")
+  file(GENERATE OUTPUT "${args_file}" CONTENT "${content}\n")
+  set(${out} "${args_file}" PARENT_SCOPE)
+endfunction()
+
+# What the stamp depends on: <args_file>, sk-launcher and the template.
+function(_sk_launcher_link_depends name args_file)
+  get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
+  set_target_properties(${name} PROPERTIES
+      LINK_DEPENDS "${args_file};$<TARGET_FILE:StagekitLauncher::sk-launcher>;${template}")
+endfunction()
+
+# sk-launcher as a plain path, for a link rule, which takes no generator
+# expression; the directory's end writes the rule with it.
+function(_sk_note_tool)
+  get_target_property(tool StagekitLauncher::sk-launcher SK_EXECUTABLE)
+  if(NOT tool)
+    get_target_property(tool StagekitLauncher::sk-launcher IMPORTED_LOCATION)
+  endif()
+  set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL "${tool}")
+endfunction()
+
+# The opt-in (StagekitLaunchAll.cmake) gives a program a launcher that is
+# made before the program, since the program's own build steps (a
+# POST_BUILD test discovery) run it: on the routes each and directory the
+# program waits for the directory's target, which needs no program.
+function(_sk_program_waits name directory_target)
+  get_property(program TARGET ${name} PROPERTY _SK_PROGRAM)
+  if(program)
+    get_target_property(launch_all "${program}" _SK_LAUNCH_ALL)
+    if(launch_all)
+      add_dependencies(${program} ${directory_target})
+    endif()
+  endif()
+endfunction()
+
+# The route each ("How a launcher is made: the routes" in
+# doc/internals.md): the launcher is a block of the directory's list, made
+# by the directory's one sk-launcher --link-each run, which
+# _sk_add_launcher_directory_end declares; the link, by the rule of the
+# language SK_LAUNCHER, has no input file, so it runs only for a launcher
+# that is missing.
+function(_sk_route_each name)
+  get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
+  _sk_launcher_arguments(content ${name} "=")
+  set_property(DIRECTORY APPEND_STRING PROPERTY _SK_LAUNCHERS_LIST${launcher_set} "${content}\n\n")
+  _sk_note_tool()
+  target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  target_link_options(${name} PRIVATE
+      "--sk-each=${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${launcher_set}-$<CONFIG>.list")
+  _sk_directory_target(each_target "${launcher_set}")
+  add_dependencies(${name} ${each_target})
+  _sk_program_waits(${name} ${each_target})
+endfunction()
+
+# The route directory: a rule of the directory's target in all makes the
+# launcher (_sk_add_launcher_directory_end), but for a launcher with build
+# steps of its own, which its own target's link makes.
+function(_sk_route_directory name)
+  get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
+  _sk_launcher_args_file(args_file ${name})
+  _sk_launcher_link_depends(${name} "${args_file}")
+  target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  target_link_options(${name} PRIVATE "--sk-args=${args_file}")
+  _sk_note_tool()
+  set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_LINK ON)
+  set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON _SK_ARGS_FILE "${args_file}")
+  _sk_directory_target(directory_target "${launcher_set}")
+  _sk_program_waits(${name} ${directory_target})
+endfunction()
+
+# The route link: the launcher's target in all, its link sk-launcher
+# --link, by the rule of the language SK_LAUNCHER.
+function(_sk_route_link name)
+  _sk_launcher_args_file(args_file ${name})
+  _sk_launcher_link_depends(${name} "${args_file}")
+  target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  target_link_options(${name} PRIVATE "--sk-args=${args_file}")
+  _sk_note_tool()
+  set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_LINK ON)
+endfunction()
+
+# The route stub: the target links a stub of one line, which sk-launcher
+# writes the launcher over right after the link.
+function(_sk_route_stub name)
+  # The stub is compiled and linked: by a language of this directory's,
+  # whose rules are its variables (a project may enable C or C++ in a
+  # subdirectory alone).
+  if(CMAKE_C_COMPILER_LOADED)
+    set(lang C)
+  elseif(CMAKE_CXX_COMPILER_LOADED)
+    set(lang CXX)
+  else()
+    message(FATAL_ERROR "sk_add_launcher(${name}): on the route stub a launcher's target "
+        "links a stub of C or C++, and neither is enabled in ${CMAKE_CURRENT_SOURCE_DIR}; "
+        "enable one there (enable_language(C))")
+  endif()
+  _sk_launcher_args_file(args_file ${name})
+  _sk_launcher_link_depends(${name} "${args_file}")
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/sk/stub.${lang}.c")
+  file(CONFIGURE OUTPUT "${source}" CONTENT
+      "/* The program that sk-launcher writes a launcher over. */\nint main(void) { return 0; }\n")
+  set_source_files_properties("${source}" PROPERTIES LANGUAGE ${lang})
+  target_sources(${name} PRIVATE "${source}")
+  get_property(script_file TARGET ${name} PROPERTY SK_SCRIPT_FILE)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE ${lang})
+  add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND "$<TARGET_FILE:StagekitLauncher::sk-launcher>" --link "--sk-args=${args_file}"
+      BYPRODUCTS "${script_file}"
+      COMMENT "Stamping the launcher ${name}"
+      VERBATIM)
+endfunction()
+
+# Refuses a second launcher of one file, naming both; _sk_check_files
+# checks every launcher once the whole project is read.
 function(_sk_claim_file name file)
   get_property(owner GLOBAL PROPERTY "_SK_FILE_OWNER:${file}")
   if(owner)
@@ -657,6 +731,10 @@ function(_sk_claim_file name file)
   endif()
   set_property(GLOBAL PROPERTY "_SK_FILE_OWNER:${file}" "${name}")
   set_property(GLOBAL APPEND PROPERTY _SK_ALL_LAUNCHERS "${name}")
+endfunction()
+
+# Schedules _sk_add_launcher_end once, at the end of the top directory.
+function(_sk_at_project_end)
   get_property(queued GLOBAL PROPERTY _SK_QUEUED)
   if(NOT queued)
     set_property(GLOBAL PROPERTY _SK_QUEUED ON)
@@ -678,74 +756,92 @@ function(_sk_build_steps out name)
   endif()
 endfunction()
 
-# At the end of a directory with launchers, in its scope: the target that
-# makes them, on the routes each and directory, and the link rule of the
-# language SK_LAUNCHER, which CMake reads from the directory's variables.
-# - each: the one sk-launcher --link-each run, on the list of their
-#   arguments.
-# - directory: a target in all whose rules make the launchers.
+# At the end of a directory with launchers, in its scope: how each is made
+# (by its own target when it has build steps, else by its route), the link
+# rule of the language SK_LAUNCHER, which CMake reads from the directory's
+# variables, and the targets that make them on the routes each and
+# directory.
+function(_sk_add_launcher_directory_end)
+  get_property(launchers DIRECTORY PROPERTY _SK_LAUNCHERS)
+  foreach(name IN LISTS launchers)
+    get_property(route TARGET ${name} PROPERTY _SK_ROUTE)
+    _sk_build_steps(steps ${name})
+    if(steps)
+      _sk_made_with_steps(${name})
+    elseif(route STREQUAL "directory")
+      _sk_directory_rule(${name})
+    endif()
+  endforeach()
+  _sk_link_rule(rule)
+  if(NOT rule STREQUAL "")
+    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "${rule}" PARENT_SCOPE)
+  endif()
+  foreach(launcher_set IN ITEMS "" _out_of_all)
+    _sk_declare_directory_target("${launcher_set}")
+  endforeach()
+endfunction()
+
 # A launcher with build steps is made by its own target, in all, and its
 # link follows its program's, so that the steps run under every generator
 # and again when the program changes.
-function(_sk_add_launcher_directory_end)
-  get_property(launchers DIRECTORY PROPERTY _SK_LAUNCHERS)
+function(_sk_made_with_steps name)
+  get_property(route TARGET ${name} PROPERTY _SK_ROUTE)
+  get_property(program TARGET ${name} PROPERTY _SK_PROGRAM)
+  get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
+  if(program)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+  endif()
+  # That link leaves a launcher that is there as it is: it is newer
+  # than the program all the same.
+  if(program AND route STREQUAL "each")
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E touch_nocreate "$<TARGET_FILE:${name}>" VERBATIM)
+  endif()
+  if(route STREQUAL "directory" AND NOT launcher_set)
+    set_property(TARGET ${name} PROPERTY EXCLUDE_FROM_ALL OFF)
+  endif()
+endfunction()
+
+# The route directory's rule for a launcher, whose output is the launcher
+# alone, and no comment: a second output, or a comment (CMake's own by
+# default), would cost a CMake process each time it runs. Its file goes in
+# the directory's _SK_OUTPUTS<launcher_set>.
+function(_sk_directory_rule name)
   get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
   get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
   get_target_property(tool_depends StagekitLauncher::sk-launcher SK_TOOL_DEPENDS)
   if(NOT tool_depends)
     set(tool_depends "")
   endif()
-  # The rules of each set of the directory (_sk_directory_target).
-  set(outputs "")
-  set(outputs_out_of_all "")
-  foreach(name IN LISTS launchers)
-    get_target_property(route ${name} _SK_ROUTE)
-    get_target_property(program ${name} _SK_PROGRAM)
-    get_target_property(set ${name} _SK_SET)
-    if(NOT set)
-      set(set "")
-    endif()
-    _sk_build_steps(steps ${name})
-    if(steps)
-      if(program)
-        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
-      endif()
-      # That link leaves a launcher that is there as it is: it is newer
-      # than the program all the same.
-      if(program AND route STREQUAL "each")
-        add_custom_command(TARGET ${name} POST_BUILD
-            COMMAND "${CMAKE_COMMAND}" -E touch_nocreate "$<TARGET_FILE:${name}>" VERBATIM)
-      endif()
-      if(route STREQUAL "directory" AND NOT set)
-        set_property(TARGET ${name} PROPERTY EXCLUDE_FROM_ALL OFF)
-      endif()
-    elseif(route STREQUAL "directory")
-      # One rule a launcher, whose output is the launcher alone, and no
-      # comment: a second output, or a comment (CMake's own by default),
-      # would cost a CMake process each time it runs.
-      get_target_property(launcher ${name} SK_LAUNCHER_FILE)
-      get_target_property(script_file ${name} SK_SCRIPT_FILE)
-      get_target_property(args_file ${name} _SK_ARGS_FILE)
-      add_custom_command(OUTPUT "${launcher}"
-          COMMAND "${tool}" --link "--sk-args=${args_file}"
-          DEPENDS "${args_file}" "$<TARGET_FILE:StagekitLauncher::sk-launcher>" "${template}"
-                  ${tool_depends}
-          BYPRODUCTS "${script_file}"
-          COMMENT ""
-          VERBATIM)
-      list(APPEND outputs${set} "${launcher}")
-      # The launcher's target goes after the directory's, and building it
-      # finds its launcher made, but for a launcher whose file has the name
-      # of its target: CMake takes a rule's input of that name for the
-      # target, and the directory's target then goes after it.
-      get_filename_component(file_name "${launcher}" NAME)
-      string(REGEX REPLACE "[.]exe$" "" file_name "${file_name}")
-      if(NOT file_name STREQUAL name)
-        get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
-        add_dependencies(${name} ${target})
-      endif()
-    endif()
-  endforeach()
+  get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
+  get_property(launcher TARGET ${name} PROPERTY SK_LAUNCHER_FILE)
+  get_property(script_file TARGET ${name} PROPERTY SK_SCRIPT_FILE)
+  get_property(args_file TARGET ${name} PROPERTY _SK_ARGS_FILE)
+  add_custom_command(OUTPUT "${launcher}"
+      COMMAND "${tool}" --link "--sk-args=${args_file}"
+      DEPENDS "${args_file}" "$<TARGET_FILE:StagekitLauncher::sk-launcher>" "${template}"
+              ${tool_depends}
+      BYPRODUCTS "${script_file}"
+      COMMENT ""
+      VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY _SK_OUTPUTS${launcher_set} "${launcher}")
+  # The launcher's target goes after the directory's, and building it
+  # finds its launcher made, but for a launcher whose file has the name
+  # of its target: CMake takes a rule's input of that name for the
+  # target, and the directory's target then goes after it.
+  get_filename_component(file_name "${launcher}" NAME)
+  string(REGEX REPLACE "[.]exe$" "" file_name "${file_name}")
+  if(NOT file_name STREQUAL name)
+    get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${launcher_set})
+    add_dependencies(${name} ${target})
+  endif()
+endfunction()
+
+# <out>: the directory's link rule of the language SK_LAUNCHER, or empty:
+# sk-launcher --link on the routes link and directory, and on the route
+# each only for a launcher that is missing, its list's run again.
+function(_sk_link_rule out)
+  get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
   if(CMAKE_HOST_WIN32)
     set(quoted "\"${tool}\"")
   else()
@@ -755,69 +851,105 @@ function(_sk_add_launcher_directory_end)
   get_property(link DIRECTORY PROPERTY _SK_LAUNCHERS_LINK)
   get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST)
   get_property(blocks_out_of_all DIRECTORY PROPERTY _SK_LAUNCHERS_LIST_out_of_all)
+  set(rule "")
   if(link)
     # A link on the route each given this rule makes its directory's list.
-    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "${quoted} --link <LINK_FLAGS>" PARENT_SCOPE)
+    set(rule "${quoted} --link <LINK_FLAGS>")
   elseif(blocks OR blocks_out_of_all)
-    set(CMAKE_SK_LAUNCHER_LINK_EXECUTABLE "test -f <TARGET> || ${quoted} --link <LINK_FLAGS>"
-        PARENT_SCOPE)
+    set(rule "test -f <TARGET> || ${quoted} --link <LINK_FLAGS>")
   endif()
-  # The set in all is made by all; the other, by the programs that need it.
-  foreach(set IN ITEMS "" _out_of_all)
-    get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${set})
-    if(blocks${set})
-      set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.list")
-      set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${set}-$<CONFIG>.done")
-      file(GENERATE OUTPUT "${list}" CONTENT "${blocks${set}}")
-      file(RELATIVE_PATH where "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
-      add_custom_command(OUTPUT "${done}"
-          COMMAND "${tool}" --link-each "${list}" "${done}"
-          DEPENDS "${list}" "${tool}" "${template}" ${tool_depends}
-          COMMENT "Stamping the launchers in ./${where}"
-          VERBATIM)
-      add_custom_target(${target} DEPENDS "${done}")
-    elseif(outputs${set} AND set)
-      add_custom_target(${target} DEPENDS ${outputs${set}})
-    elseif(outputs${set})
-      add_custom_target(${target} ALL DEPENDS ${outputs})
-      # all builds a program outside all through its launcher, as with the
-      # other generators; not one that the opt-in gave its launcher. (The
-      # programs of all need no such order, which would go round where a
-      # program's build runs a launcher of this directory.)
-      foreach(name IN LISTS launchers)
-        get_target_property(program ${name} _SK_PROGRAM)
-        if(program)
-          get_target_property(excluded ${program} EXCLUDE_FROM_ALL)
-          get_target_property(before_program ${program} _SK_LAUNCH_ALL)
-          if(excluded AND NOT before_program)
-            add_dependencies(${target} ${program})
-          endif()
-        endif()
-      endforeach()
-    endif()
-  endforeach()
+  set(${out} "${rule}" PARENT_SCOPE)
 endfunction()
 
-# At install time, for each launcher: its target, its file, its program's
-# target and file, the program's install RPATH (natively), and the build
-# tree's install scripts. A launcher belongs to the build tree only:
-# install(TARGETS <launcher>) installs nothing, with one warning. That
-# rule (found in the install scripts by the file it names) has put the
+# The target of the directory's <launcher_set> (_sk_directory_target), when it has
+# launchers: on the route each the one sk-launcher --link-each run on the
+# list of their arguments, on the route directory the rules of
+# _sk_directory_rule. The set in all is made by all; the other, by the
+# programs that need it.
+function(_sk_declare_directory_target launcher_set)
+  get_property(target DIRECTORY PROPERTY _SK_LAUNCHERS_TARGET${launcher_set})
+  get_property(blocks DIRECTORY PROPERTY _SK_LAUNCHERS_LIST${launcher_set})
+  get_property(outputs DIRECTORY PROPERTY _SK_OUTPUTS${launcher_set})
+  if(blocks)
+    get_property(tool DIRECTORY PROPERTY _SK_LAUNCHERS_TOOL)
+    get_target_property(template StagekitLauncher::sk-launcher SK_TEMPLATE)
+    get_target_property(tool_depends StagekitLauncher::sk-launcher SK_TOOL_DEPENDS)
+    if(NOT tool_depends)
+      set(tool_depends "")
+    endif()
+    set(list "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${launcher_set}-$<CONFIG>.list")
+    set(done "${CMAKE_CURRENT_BINARY_DIR}/sk/launchers${launcher_set}-$<CONFIG>.done")
+    file(GENERATE OUTPUT "${list}" CONTENT "${blocks}")
+    file(RELATIVE_PATH where "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    add_custom_command(OUTPUT "${done}"
+        COMMAND "${tool}" --link-each "${list}" "${done}"
+        DEPENDS "${list}" "${tool}" "${template}" ${tool_depends}
+        COMMENT "Stamping the launchers in ./${where}"
+        VERBATIM)
+    add_custom_target(${target} DEPENDS "${done}")
+  elseif(outputs AND launcher_set)
+    add_custom_target(${target} DEPENDS ${outputs})
+  elseif(outputs)
+    add_custom_target(${target} ALL DEPENDS ${outputs})
+    # all builds a program outside all through its launcher, as with the
+    # other generators; not one that the opt-in gave its launcher. (The
+    # programs of all need no such order, which would go round where a
+    # program's build runs a launcher of this directory.)
+    get_property(launchers DIRECTORY PROPERTY _SK_LAUNCHERS)
+    foreach(name IN LISTS launchers)
+      get_property(program TARGET ${name} PROPERTY _SK_PROGRAM)
+      if(program)
+        get_target_property(excluded ${program} EXCLUDE_FROM_ALL)
+        get_target_property(launch_all ${program} _SK_LAUNCH_ALL)
+        if(excluded AND NOT launch_all)
+          add_dependencies(${target} ${program})
+        endif()
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# At install time, with the words that name its values file
+# (_sk_add_uninstall_step): the build tree's install scripts (SCRIPT) and,
+# for each launcher, its target (LAUNCHER), its file (FILE), its program's
+# target (PROGRAM) and file (PROGRAM_FILE), and the program's install RPATH
+# (RPATH, natively; - where there is none). A launcher belongs to the build
+# tree only: install(TARGETS <launcher>) installs nothing, with one warning.
+# That rule (found in the install scripts by the file it names) has put the
 # launcher where it says, perhaps over the program installed there too: an
 # installed file of the launcher's name and bytes is removed, and the
 # program put back where its own rule installed it.
-function(_sk_uninstall_launchers scripts)
+function(_sk_uninstall_launchers key value)
+  _sk_read_values(line "" "${key}" "${value}")
   set(rules "")
-  foreach(script IN LISTS scripts)
-    if(EXISTS "${script}")
-      file(READ "${script}" text)
-      string(APPEND rules "${text}")
+  set(count 0)
+  set(i 0)
+  while(i LESS line_COUNT)
+    set(key "${line_KEY_${i}}")
+    set(value "${line_VALUE_${i}}")
+    math(EXPR i "${i} + 1")
+    if(key STREQUAL "SCRIPT")
+      if(EXISTS "${value}")
+        file(READ "${value}" text)
+        string(APPEND rules "${text}")
+      endif()
+    elseif(key STREQUAL "LAUNCHER")
+      math(EXPR count "${count} + 1")
+      set(name_${count} "${value}")
+    else()
+      set(${key}_${count} "${value}")
     endif()
-  endforeach()
+  endwhile()
   set(installed ${CMAKE_INSTALL_MANIFEST_FILES})
   list(REMOVE_DUPLICATES installed)
-  while(ARGN)
-    list(POP_FRONT ARGN name launcher program program_file rpath)
+  set(at_launcher 0)
+  while(at_launcher LESS count)
+    math(EXPR at_launcher "${at_launcher} + 1")
+    set(name "${name_${at_launcher}}")
+    set(launcher "${FILE_${at_launcher}}")
+    set(program "${PROGRAM_${at_launcher}}")
+    set(program_file "${PROGRAM_FILE_${at_launcher}}")
+    set(rpath "${RPATH_${at_launcher}}")
     string(FIND "${rules}" "FILES \"${launcher}\"" at)
     if(at EQUAL -1)
       continue()
@@ -874,32 +1006,57 @@ function(_sk_uninstall_launchers scripts)
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 
-# Once the whole project is read: the native runtime libraries of the
-# pending launchers; a program property that a launcher relies on changed
-# after the launcher took it; a launcher whose file another executable
-# target's would be; and the install step that keeps launchers out of an
-# install.
+# Once the whole project is read, in the top directory: each check and
+# step in a function of its own.
 function(_sk_add_launcher_end)
+  _sk_resolve_pending_libraries()
+  _sk_check_kept()
+  _sk_check_files()
+  _sk_add_uninstall_step()
+endfunction()
+
+# The native runtime libraries of the pending launchers
+# (SkLinkClosure.cmake), now that every link is known.
+function(_sk_resolve_pending_libraries)
   get_property(launchers GLOBAL PROPERTY _SK_PENDING)
   foreach(launcher IN LISTS launchers)
     get_target_property(program ${launcher} _SK_PROGRAM)
     _sk_runtime_libraries(files "${program}")
     set_property(TARGET ${launcher} PROPERTY _SK_RUNTIME_LIBRARIES "${files}")
   endforeach()
+endfunction()
+
+# Refuses a program property that its launcher relies on (_sk_keep),
+# changed after the launcher took it.
+function(_sk_check_kept)
   get_property(launchers GLOBAL PROPERTY _SK_PROGRAM_LAUNCHERS)
   foreach(launcher IN LISTS launchers)
     get_target_property(program ${launcher} _SK_PROGRAM)
     get_property(kept GLOBAL PROPERTY "_SK_KEPT:${program}")
     foreach(property IN LISTS kept)
       get_property(taken GLOBAL PROPERTY "_SK_KEPT:${program}:${property}")
-      get_property(now TARGET ${program} PROPERTY ${property})
-      if(NOT "${now}" STREQUAL "${taken}")
+      _sk_kept_value(now ${program} ${property})
+      if("${now}" STREQUAL "${taken}")
+      elseif(property STREQUAL "OUTPUT_NAME")
+        # A name, shown as it is.
+        message(FATAL_ERROR "sk_add_launcher(${launcher}): the OUTPUT_NAME of ${program} became "
+            "${now} after its launcher took ${taken}; set it before sk_add_launcher")
+      else()
         message(FATAL_ERROR "sk_add_launcher(${launcher}): the ${property} of ${program} became "
             "'${now}' after its launcher ${launcher} took '${taken}'; set it before sk_add_launcher")
       endif()
     endforeach()
   endforeach()
+endfunction()
+
+# Refuses a launcher whose file another executable target's would be,
+# where its directory is plain: a multi-configuration generator puts each
+# in a directory of its own.
+function(_sk_check_files)
   get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi)
+    return()
+  endif()
   _sk_project_targets(targets "${CMAKE_SOURCE_DIR}" BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -907,24 +1064,11 @@ function(_sk_add_launcher_end)
       continue()
     endif()
     get_target_property(launcher ${target} _SK_LAUNCHER)
-    get_target_property(output_name ${target} OUTPUT_NAME)
-    if(NOT output_name)
-      set(output_name ${target})
-    endif()
-    if(launcher)
-      get_target_property(taken ${target} _SK_OUTPUT_NAME)
-      if(NOT output_name STREQUAL taken)
-        message(FATAL_ERROR "sk_add_launcher(${launcher}): the OUTPUT_NAME of ${target} became "
-            "${output_name} after its launcher took ${taken}; set it before sk_add_launcher")
-      endif()
-      continue()
-    endif()
-    # Another executable's file, where its directory is plain: a
-    # multi-configuration generator puts each in a directory of its own.
     get_target_property(owner ${target} SK_LAUNCHER_FILE)
-    if(owner OR multi)
+    if(launcher OR owner)
       continue()
     endif()
+    _sk_kept_value(output_name ${target} OUTPUT_NAME)
     get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
     if(NOT dir)
       get_target_property(dir ${target} BINARY_DIR)
@@ -940,20 +1084,26 @@ function(_sk_add_launcher_end)
       message(FATAL_ERROR "sk_add_launcher(${owner}): its file ${file} is the executable ${target}'s")
     endif()
   endforeach()
+endfunction()
 
-  # The install step, after every other rule of the project: whatever
-  # directory's install(TARGETS) names a launcher, it has run by then.
+# The install step that keeps launchers out of an install
+# (_sk_uninstall_launchers), after every other rule of the project:
+# whatever directory's install(TARGETS) names a launcher, it has run by
+# then.
+function(_sk_add_uninstall_step)
+  get_property(launchers GLOBAL PROPERTY _SK_ALL_LAUNCHERS)
+  if(NOT launchers)
+    return()
+  endif()
+  set(values "")
   _sk_project_directories(directories "${CMAKE_SOURCE_DIR}")
-  set(scripts "")
   foreach(directory IN LISTS directories)
     get_property(binary_dir DIRECTORY "${directory}" PROPERTY BINARY_DIR)
-    list(APPEND scripts "${binary_dir}/cmake_install.cmake")
+    _sk_value_line(values SCRIPT "${binary_dir}/cmake_install.cmake")
   endforeach()
-  set(quads "")
-  get_property(launchers GLOBAL PROPERTY _SK_ALL_LAUNCHERS)
   foreach(name IN LISTS launchers)
     get_target_property(launcher ${name} SK_LAUNCHER_FILE)
-    get_target_property(program ${name} _SK_PROGRAM)
+    get_property(program TARGET ${name} PROPERTY _SK_PROGRAM)
     set(program_file "")
     if(program)
       set(program_file "$<TARGET_FILE:${program}>")
@@ -963,30 +1113,22 @@ function(_sk_add_launcher_end)
     else()
       set(rpath "$<JOIN:$<TARGET_PROPERTY:${program},INSTALL_RPATH>,:>")
     endif()
-    string(APPEND quads " [==[${name}]==] [==[${launcher}]==] [==[${program}]==]"
-        " [==[${program_file}]==] [==[${rpath}]==]")
+    _sk_value_line(values LAUNCHER "${name}")
+    _sk_value_line(values FILE "${launcher}")
+    _sk_value_line(values PROGRAM "${program}")
+    _sk_value_line(values PROGRAM_FILE "${program_file}")
+    _sk_value_line(values RPATH "${rpath}")
   endforeach()
-  if(quads)
-    # After every other rule, so long as the project's CMP0082 is NEW (its
-    # minimum 3.14 or later): before, a directory's own rules ran before
-    # those of its subdirectories. The call is a generated file of each
-    # configuration's: install(CODE) evaluates generator expressions only
-    # under the project's CMP0087 NEW (a minimum of 3.14 or later).
-    get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-    if(multi)
-      set(script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers-$<CONFIG>.cmake")
-      set(install_script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers-\${CMAKE_INSTALL_CONFIG_NAME}.cmake")
-    else()
-      set(script "${CMAKE_BINARY_DIR}/sk/uninstall-launchers.cmake")
-      set(install_script "${script}")
-    endif()
-    file(GENERATE OUTPUT "${script}" CONTENT "include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
-_sk_uninstall_launchers([==[${scripts}]==]${quads})\n")
-    install(CODE "if(NOT EXISTS \"${install_script}\")
-  message(FATAL_ERROR \"the build tree has no configuration \${CMAKE_INSTALL_CONFIG_NAME}: ${install_script} is missing\")
-endif()
-include(\"${install_script}\")" ALL_COMPONENTS)
-  endif()
+  # After every other rule, so long as the project's CMP0082 is NEW (its
+  # minimum 3.14 or later): before, a directory's own rules ran before
+  # those of its subdirectories. The values that are generator expressions
+  # are a generated file of each configuration's: install(CODE) evaluates
+  # them only under the project's CMP0087 NEW (a minimum of 3.14 or later).
+  set(words "")
+  _sk_values_file(words uninstall-launchers "${values}")
+  set(include "")
+  _sk_script_word(include "" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  install(CODE "include(${include})\n_sk_uninstall_launchers(${words})" ALL_COMPONENTS)
 endfunction()
 
 # <out>: dir and every directory below it.

@@ -1,29 +1,16 @@
 # sk_install_dlls(<target>... [DESTINATION <dir>] [COMPONENT <name>]
-#     [DIRS <dir>...])
-# Installs into DESTINATION (default: bin) every DLL that the Windows
-# programs and DLLs <target>... load and that is no part of the system: the
-# project's own, the compiler's runtime and the toolchain's sysroot
-# libraries. CMake cannot do this itself when cross-compiling: it refuses
-# install(TARGETS ... RUNTIME_DEPENDENCIES) then, and $<TARGET_RUNTIME_DLLS>
-# leaves out a library it knows only by its import library.
+#     [DIRS <dir>...]): the install of every DLL the Windows programs and
+# DLLs <target>... load that is no part of the system. Its arguments are in
+# the README's "Reference"; what it does and how, in doc/internals.md
+# ("Every DLL a program needs"). For any other platform it installs
+# nothing: there the install's RPATH finds the libraries.
 #
-# At install time sk-launcher --needed-dlls walks the built files' import
-# tables, their delay-load imports and their forwarded exports, for
-# programs in DESTINATION: each DLL is looked for in each target's own
-# directory, the directories of the project's DLLs that it loads
-# ($<TARGET_RUNTIME_DLLS>, as its launcher has them), DIRS and the
-# toolchain's DLL directories, then in DESTINATION. A DLL found in one of
-# those is copied into DESTINATION (stripped under cmake --install --strip),
-# under a temporary name then renamed, replacing one there that differs;
-# one found only in DESTINATION stays. A DLL of Windows' own (a known DLL,
-# an API set, one that every supported Windows has in its system
-# directory) is never installed, whatever the build host has. A DLL found
-# nowhere, an import that is no file name, or an image of the wrong kind
-# fails the install in one line that names it and the module that needs it.
-#
-# The rule runs after every other install rule of the project, whichever
-# directory calls the function. For any other platform it installs nothing:
-# there the install's RPATH finds the libraries.
+# Its install-time work is _sk_install_dlls_now, which the install script
+# includes this file for and calls (_sk_install_dlls_code); it runs under
+# cmake -P as well.
+
+# Read by sk_add_launcher too, and again by each install rule: once.
+include_guard(GLOBAL)
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.21)
@@ -57,65 +44,110 @@ function(sk_install_dlls)
         "call find_package(StagekitLauncher) in this directory or one above it")
   endif()
 
-  _sk_toolchain_dll_dirs(toolchain_dirs)
-  set(component "")
-  if(DEFINED arg_COMPONENT)
-    _sk_bracket(word "${arg_COMPONENT}")
-    set(component "COMPONENT ${word}")
-  endif()
-  _sk_bracket(dest_word "${arg_DESTINATION}")
-  set(words "")
+  set(values "")
   foreach(target IN LISTS targets)
     # The project's DLLs that it loads, as its launcher has them.
-    string(APPEND words " FILE [==[$<TARGET_FILE:${target}>]==]"
-        " SEARCH [==[$<TARGET_FILE_DIR:${target}>]==]"
-        " LIBRARIES [==[$<TARGET_RUNTIME_DLLS:${target}>]==]")
+    _sk_value_line(values FILE "$<TARGET_FILE:${target}>")
+    _sk_value_line(values SEARCH "$<TARGET_FILE_DIR:${target}>")
+    _sk_value_line(values LIBRARIES "$<TARGET_RUNTIME_DLLS:${target}>")
   endforeach()
+  set(words "")
+  _sk_script_word(words INTO "${arg_DESTINATION}")
+  _sk_value_line(values TOOL "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
+  get_property(count GLOBAL PROPERTY _SK_INSTALL_DLLS_COUNT)
+  math(EXPR count "0${count} + 1")
+  set_property(GLOBAL PROPERTY _SK_INSTALL_DLLS_COUNT ${count})
+  _sk_values_file(words install-dlls-${count} "${values}")
+  _sk_toolchain_dll_dirs(toolchain_dirs)
   foreach(dir IN LISTS arg_DIRS toolchain_dirs)
-    _sk_bracket(word "${dir}")
-    string(APPEND words " SEARCH ${word}")
+    _sk_script_word(words SEARCH "${dir}")
   endforeach()
-  _sk_install_dlls_code(code "INTO ${dest_word} ${words}")
-  _sk_bracket(code "${code}")
-  _sk_bracket(top "${CMAKE_SOURCE_DIR}")
+  _sk_install_dlls_code(code "${words}")
+  set(call "")
+  _sk_script_word(call DIRECTORY "${CMAKE_SOURCE_DIR}")
+  string(APPEND call " CALL install")
+  _sk_script_word(call CODE "${code}")
+  if(DEFINED arg_COMPONENT)
+    _sk_script_word(call COMPONENT "${arg_COMPONENT}")
+  endif()
   # Last of the whole install: the top directory's own rules run after
   # those of every directory below it, install(TARGETS) among them.
-  cmake_language(EVAL CODE "
-    cmake_language(DEFER DIRECTORY ${top} CALL install CODE ${code} ${component})")
+  cmake_language(EVAL CODE "cmake_language(DEFER${call})")
 endfunction()
 
-# <out>: the install script's code that runs _sk_install_dlls_now with
-# <words>, the tool and the strip tool.
-# The call is a generated file of each configuration's, which the code
-# includes: install(CODE) evaluates generator expressions only under the
-# project's CMP0087 NEW (a minimum of 3.14 or later).
+# <out>: the install script's code that includes this file and runs
+# _sk_install_dlls_now with the strip tool and <words> (made by
+# _sk_script_word). It holds no generator expression, which install(CODE)
+# evaluates only under the project's CMP0087 NEW.
 function(_sk_install_dlls_code out words)
-  _sk_bracket(strip_word "${CMAKE_STRIP}")
-  _sk_bracket(self_word "${_SK_INSTALL_DLLS_FILE}")
-  get_property(count GLOBAL PROPERTY _SK_INSTALL_DLLS_CALLS)
-  if(NOT count)
-    set(count 0)
-  endif()
-  math(EXPR count "${count} + 1")
-  set_property(GLOBAL PROPERTY _SK_INSTALL_DLLS_CALLS ${count})
+  set(include "")
+  _sk_script_word(include "" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  set(strip "")
+  _sk_script_word(strip STRIP "${CMAKE_STRIP}")
+  set(${out} "include(${include})\n_sk_install_dlls_now(${strip}${words})" PARENT_SCOPE)
+endfunction()
+
+# Appends to the text <var> the line <key> TAB <value> of a values file
+# (_sk_values_file); <value> may be a generator expression. No value
+# holds a line feed: it would be a path of the build tree, which CMake's
+# generators cannot write.
+function(_sk_value_line var key value)
+  set(${var} "${${var}}${key}\t${value}\n" PARENT_SCOPE)
+endfunction()
+
+# Appends to the text <var> the words that name the values file of
+# <values> (lines of _sk_value_line), generated when the build system is
+# written, per configuration under a multi-configuration generator
+# (sk/<name>-<config>.values in the top binary directory, else
+# sk/<name>.values): VALUES <file> or VALUES_OF_CONFIG <its name before the
+# configuration>, which _sk_read_values takes.
+function(_sk_values_file var name values)
+  set(stem "${CMAKE_BINARY_DIR}/sk/${name}")
+  set(words "${${var}}")
   get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-  set(base "${CMAKE_BINARY_DIR}/sk/install-dlls-${count}")
   if(multi)
-    set(script "${base}-$<CONFIG>.cmake")
-    set(install_script "${base}-\${CMAKE_INSTALL_CONFIG_NAME}.cmake")
+    file(GENERATE OUTPUT "${stem}-$<CONFIG>.values" CONTENT "${values}")
+    _sk_script_word(words VALUES_OF_CONFIG "${stem}-")
   else()
-    set(script "${base}.cmake")
-    set(install_script "${script}")
+    file(GENERATE OUTPUT "${stem}.values" CONTENT "${values}")
+    _sk_script_word(words VALUES "${stem}.values")
   endif()
-  file(GENERATE OUTPUT "${script}" CONTENT "include(${self_word})
-_sk_install_dlls_now(TOOL [===[$<TARGET_FILE:StagekitLauncher::sk-launcher>]===]
-    STRIP ${strip_word} ${words})
-")
-  set(${out} "
-      if(NOT EXISTS \"${install_script}\")
-        message(FATAL_ERROR \"the build tree has no configuration \${CMAKE_INSTALL_CONFIG_NAME}: ${install_script} is missing\")
-      endif()
-      include(\"${install_script}\")" PARENT_SCOPE)
+  set(${var} "${words}" PARENT_SCOPE)
+endfunction()
+
+# At install time: <out>_COUNT, and <out>_KEY_<i> and <out>_VALUE_<i> for
+# each line of the values file that <key> (VALUES or VALUES_OF_CONFIG) and
+# <value> name, in the caller's scope. <what> begins each refusal.
+function(_sk_read_values out what key value)
+  if(key STREQUAL "VALUES_OF_CONFIG")
+    string(APPEND value "${CMAKE_INSTALL_CONFIG_NAME}.values")
+  endif()
+  if(NOT EXISTS "${value}")
+    message(FATAL_ERROR "${what}the build tree has no configuration "
+        "${CMAKE_INSTALL_CONFIG_NAME}: ${value} is missing")
+  endif()
+  file(READ "${value}" lines)
+  set(count 0)
+  while(NOT lines STREQUAL "")
+    string(FIND "${lines}" "\n" end)
+    if(end LESS 0)
+      message(FATAL_ERROR "${what}${value} ends inside a line")
+    endif()
+    string(SUBSTRING "${lines}" 0 ${end} line)
+    math(EXPR end "${end} + 1")
+    string(SUBSTRING "${lines}" ${end} -1 lines)
+    string(FIND "${line}" "\t" tab)
+    if(tab LESS 0)
+      message(FATAL_ERROR "${what}a line of ${value} is no keyword and value: ${line}")
+    endif()
+    string(SUBSTRING "${line}" 0 ${tab} line_key)
+    math(EXPR tab "${tab} + 1")
+    string(SUBSTRING "${line}" ${tab} -1 line_value)
+    set(${out}_KEY_${count} "${line_key}" PARENT_SCOPE)
+    set(${out}_VALUE_${count} "${line_value}" PARENT_SCOPE)
+    math(EXPR count "${count} + 1")
+  endwhile()
+  set(${out}_COUNT ${count} PARENT_SCOPE)
 endfunction()
 
 # _sk_install_all_dlls(): for a project that gives every program a launcher
@@ -133,7 +165,7 @@ function(_sk_install_all_dlls)
     message(FATAL_ERROR "_sk_install_all_dlls: no sk-launcher here; "
         "call find_package(StagekitLauncher) in the top directory")
   endif()
-  set(words "")
+  set(values "")
   set(pending "${CMAKE_SOURCE_DIR}")
   while(pending)
     list(POP_FRONT pending dir)
@@ -143,29 +175,40 @@ function(_sk_install_all_dlls)
     foreach(target IN LISTS dir_targets)
       get_target_property(type "${target}" TYPE)
       if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
-        string(APPEND words " SEARCH [==[$<TARGET_FILE_DIR:${target}>]==]")
+        _sk_value_line(values SEARCH "$<TARGET_FILE_DIR:${target}>")
       elseif(type STREQUAL "EXECUTABLE")
-        string(APPEND words " LIBRARIES [==[$<TARGET_RUNTIME_DLLS:${target}>]==]")
+        _sk_value_line(values LIBRARIES "$<TARGET_RUNTIME_DLLS:${target}>")
       endif()
     endforeach()
   endwhile()
+  set(words " MANIFEST")
+  _sk_value_line(values TOOL "$<TARGET_FILE:StagekitLauncher::sk-launcher>")
+  get_property(count GLOBAL PROPERTY _SK_INSTALL_DLLS_COUNT)
+  math(EXPR count "0${count} + 1")
+  set_property(GLOBAL PROPERTY _SK_INSTALL_DLLS_COUNT ${count})
+  _sk_values_file(words install-dlls-${count} "${values}")
   _sk_toolchain_dll_dirs(toolchain_dirs)
   foreach(dir IN LISTS toolchain_dirs)
-    _sk_bracket(word "${dir}")
-    string(APPEND words " SEARCH ${word}")
+    _sk_script_word(words SEARCH "${dir}")
   endforeach()
-  _sk_install_dlls_code(code "MANIFEST ${words}")
+  _sk_install_dlls_code(code "${words}")
   install(CODE "${code}" ALL_COMPONENTS)
 endfunction()
 
-# <out>: value as a bracket argument whose brackets it does not hold, so
-# that it stays as it is.
-function(_sk_bracket out value)
+# Appends to the text <var> " <key> <value>" (" <value>" for an empty key),
+# <value> a bracket argument whose brackets it does not hold, so that it
+# stays as it is: the one place where the words of an install's call are
+# made.
+function(_sk_script_word var key value)
   set(eq "")
   while(value MATCHES "]${eq}]")
     string(APPEND eq "=")
   endwhile()
-  set(${out} "[${eq}[${value}]${eq}]" PARENT_SCOPE)
+  set(word " [${eq}[${value}]${eq}]")
+  if(NOT key STREQUAL "")
+    set(word " ${key}${word}")
+  endif()
+  set(${var} "${${var}}${word}" PARENT_SCOPE)
 endfunction()
 
 # <out>: text with the escapes of sk-launcher's lists read back; empty
@@ -192,10 +235,13 @@ endfunction()
 # The install rule's work, at install time. Its arguments come in pairs,
 # a keyword and one value, read one by one, never as a list, so that any
 # path stays as it is: a ; or an unmatched [ in a prefix would cut a list.
-#   TOOL sk-launcher  STRIP the strip tool  INTO a destination (relative:
-#   under the prefix) or MANIFEST (alone: each directory of the .exe and
-#   .dll files installed so far)  FILE a file to walk  SEARCH a directory
-#   LIBRARIES a list of DLLs, whose directories are searched
+#   STRIP the strip tool  INTO a destination (relative: under the prefix)
+#   or MANIFEST (alone: each directory of the .exe and .dll files
+#   installed so far)  SEARCH a directory  VALUES a values file
+#   (_sk_value_line), or VALUES_OF_CONFIG the start of its name, which
+#   the configuration installed and .values end; its lines are pairs too:
+#   TOOL sk-launcher  FILE a file to walk  SEARCH  LIBRARIES a list of
+#   DLLs, whose directories are searched
 function(_sk_install_dlls_now)
   set(tool "")
   set(strip "")
@@ -206,43 +252,17 @@ function(_sk_install_dlls_now)
   set(i 0)
   while(i LESS ARGC)
     set(key "${ARGV${i}}")
+    math(EXPR i "${i} + 1")
     if(key STREQUAL "MANIFEST")
       set(manifest TRUE)
-      math(EXPR i "${i} + 1")
       continue()
     endif()
-    math(EXPR i "${i} + 1")
     set(value "${ARGV${i}}")
     math(EXPR i "${i} + 1")
-    if(key STREQUAL "TOOL")
-      set(tool "${value}")
-    elseif(key STREQUAL "STRIP")
-      set(strip "${value}")
-    elseif(key STREQUAL "INTO")
-      set(into "${value}")
-    elseif(key STREQUAL "FILE")
-      set(file_${nfiles} "${value}")
-      math(EXPR nfiles "${nfiles} + 1")
-    elseif(key STREQUAL "SEARCH")
-      _sk_add_search("${value}")
-    elseif(key STREQUAL "LIBRARIES")
-      # A generator expression's list of files: a ; in a build tree's
-      # path is CMake's own limit; a [ is none here.
-      while(NOT value STREQUAL "")
-        string(FIND "${value}" ";" semi)
-        if(semi LESS 0)
-          set(library "${value}")
-          set(value "")
-        else()
-          string(SUBSTRING "${value}" 0 ${semi} library)
-          math(EXPR semi "${semi} + 1")
-          string(SUBSTRING "${value}" ${semi} -1 value)
-        endif()
-        if(NOT library STREQUAL "")
-          get_filename_component(dir "${library}" DIRECTORY)
-          _sk_add_search("${dir}")
-        endif()
-      endwhile()
+    if(key STREQUAL "VALUES" OR key STREQUAL "VALUES_OF_CONFIG")
+      _sk_read_install_values()
+    else()
+      _sk_take_install_value()
     endif()
   endwhile()
   # An install-time strip tool (cmake -DCMAKE_STRIP=... -P) wins.
@@ -310,6 +330,55 @@ function(_sk_install_dlls_now)
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 
+# The pairs of the values file that <key> and <value> name, each taken
+# where the file is named (in _sk_install_dlls_now's scope).
+macro(_sk_read_install_values)
+  _sk_read_values(_sk_values "sk_install_dlls: " "${key}" "${value}")
+  set(_sk_i 0)
+  while(_sk_i LESS _sk_values_COUNT)
+    set(key "${_sk_values_KEY_${_sk_i}}")
+    set(value "${_sk_values_VALUE_${_sk_i}}")
+    _sk_take_install_value()
+    math(EXPR _sk_i "${_sk_i} + 1")
+  endwhile()
+endmacro()
+
+# One pair, <key> and <value> (in _sk_install_dlls_now's scope).
+macro(_sk_take_install_value)
+  if(key STREQUAL "TOOL")
+    set(tool "${value}")
+  elseif(key STREQUAL "STRIP")
+    set(strip "${value}")
+  elseif(key STREQUAL "INTO")
+    set(into "${value}")
+  elseif(key STREQUAL "FILE")
+    set(file_${nfiles} "${value}")
+    math(EXPR nfiles "${nfiles} + 1")
+  elseif(key STREQUAL "SEARCH")
+    _sk_add_search("${value}")
+  elseif(key STREQUAL "LIBRARIES")
+    # A generator expression's list of files: a ; in a build tree's
+    # path is CMake's own limit; a [ is none here.
+    while(NOT value STREQUAL "")
+      string(FIND "${value}" ";" _sk_semi)
+      if(_sk_semi LESS 0)
+        set(_sk_library "${value}")
+        set(value "")
+      else()
+        string(SUBSTRING "${value}" 0 ${_sk_semi} _sk_library)
+        math(EXPR _sk_semi "${_sk_semi} + 1")
+        string(SUBSTRING "${value}" ${_sk_semi} -1 value)
+      endif()
+      if(NOT _sk_library STREQUAL "")
+        get_filename_component(_sk_dir "${_sk_library}" DIRECTORY)
+        _sk_add_search("${_sk_dir}")
+      endif()
+    endwhile()
+  else()
+    message(FATAL_ERROR "sk_install_dlls: '${key}' is no keyword of the install's call")
+  endif()
+endmacro()
+
 # One more search directory, once (in _sk_install_dlls_now's scope).
 macro(_sk_add_search dir)
   set(_sk_new TRUE)
@@ -330,20 +399,19 @@ endmacro()
 # each DLL found into <dest>; called by _sk_install_dlls_now, whose
 # variables it reads.
 function(_sk_install_dlls_into dest)
-  _sk_bracket(word "${tool}")
-  set(command "${word} --needed-dlls")
+  set(command "")
+  _sk_script_word(command "" "${tool}")
+  string(APPEND command " --needed-dlls")
   set(j 0)
   while(j LESS nsearch)
-    _sk_bracket(word "${search_${j}}")
-    string(APPEND command " --search-dir ${word}")
+    _sk_script_word(command --search-dir "${search_${j}}")
     math(EXPR j "${j} + 1")
   endwhile()
-  _sk_bracket(word "${dest}")
-  string(APPEND command " --into ${word} --")
+  _sk_script_word(command --into "${dest}")
+  string(APPEND command " --")
   set(j 0)
   while(j LESS nfiles)
-    _sk_bracket(word "${file_${j}}")
-    string(APPEND command " ${word}")
+    _sk_script_word(command "" "${file_${j}}")
     math(EXPR j "${j} + 1")
   endwhile()
   cmake_language(EVAL CODE "execute_process(COMMAND ${command}
@@ -472,7 +540,5 @@ function(_sk_pe_time out file)
     set(${out} "${stamp}" PARENT_SCOPE)
   endif()
 endfunction()
-
-set(_SK_INSTALL_DLLS_FILE "${CMAKE_CURRENT_LIST_FILE}")
 
 cmake_policy(POP)

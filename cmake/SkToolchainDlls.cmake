@@ -1,20 +1,14 @@
 # The directories of the DLLs that come with a Windows toolchain rather than
-# with the project: the compiler's runtime (libstdc++-6.dll,
-# libgcc_s_seh-1.dll, libgomp-1.dll, libgfortran-5.dll...), the C
-# runtime's companions (libwinpthread-1.dll) and the libraries of its
-# sysroot, whose import libraries are in lib/ and whose DLLs are in bin/.
-# A launcher puts them on PATH after the project's own directories, and
-# sk_install_dlls searches them, so a program runs in the build tree and
-# installed without -static.
-#
-# The compiler says where it looks for libraries (-print-search-dirs): each
-# of those directories, and the bin/ beside it, that holds a DLL, in that
-# order; then the bin/ and lib/ of CMAKE_SYSROOT and of each
-# CMAKE_FIND_ROOT_PATH entry. SK_TOOLCHAIN_DLL_DIRS, when set, is taken
-# instead (empty: none).
+# with the project (the compiler's runtime, its sysroot's libraries), which
+# a launcher puts on PATH after the project's own and sk_install_dlls
+# searches. Which ones, and why: doc/internals.md, "The toolchain's
+# directories"; SK_TOOLCHAIN_DLL_DIRS: the README's "Reference".
 #
 # As a script it prints them, one a line, for a Makefile:
 #   cmake -DCOMPILER=x86_64-w64-mingw32-gcc [-DROOTS=<dir>...] -P SkToolchainDlls.cmake
+
+# Read by sk_add_launcher and sk_install_dlls alike: once.
+include_guard(GLOBAL)
 
 # The functions keep the policies of the version they are written for,
 # whatever the calling project's minimum.

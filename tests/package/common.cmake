@@ -1,6 +1,7 @@
 # The helpers of the package suite's steps, one file each beside this one
 # (install, cpack, cmake_consumer, link_shapes, make_consumer, example,
-# runtime_dlls, gtest_consumer, no_language, launch_all, googletest), which
+# runtime_dlls, install_dlls_now, gtest_consumer, no_language, launch_all,
+# googletest), which
 # include it after cmake_minimum_required. Each step is run as
 # cmake -DWORK=<scratch> [-DPREFIX=<installed prefix>] [options]
 # -P <step>.cmake, and uses the installed package as a project of someone
