@@ -244,11 +244,35 @@ endfunction()
 # Refuses a program's file name that the companion script cannot hold
 # (stamp/fill.cpp takes these bytes alone), in one line, where the build
 # would refuse it and leave the directory's later launchers unmade.
+# With a fourth argument <why>, a refusal is its reason in <why>, and no
+# error.
 function(_sk_check_program_name name file what)
+  set(why "")
   if(NOT file MATCHES "^[A-Za-z0-9_.+,%@=^-]+$")
-    message(FATAL_ERROR "sk_add_launcher(${name}): the program's file name '${file}' (the ${what}) "
-        "cannot stand in the companion script: it takes ASCII letters, digits and - _ . + , % @ = ^ alone")
+    string(CONCAT why "the program's file name '${file}' (the ${what}) cannot stand in the "
+        "companion script: it takes ASCII letters, digits and - _ . + , % @ = ^ alone")
   endif()
+  if(ARGC GREATER 3)
+    set(${ARGV3} "${why}" PARENT_SCOPE)
+  elseif(why)
+    message(FATAL_ERROR "sk_add_launcher(${name}): ${why}")
+  endif()
+endfunction()
+
+# <out>: the executable targets of the project that are no launcher and
+# have none.
+function(_sk_programs_without_launcher out)
+  set(result "")
+  _sk_project_targets(targets "${CMAKE_SOURCE_DIR}" BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(launcher ${target} _SK_LAUNCHER)
+    get_target_property(file ${target} SK_LAUNCHER_FILE)
+    if(type STREQUAL "EXECUTABLE" AND NOT launcher AND NOT file)
+      list(APPEND result ${target})
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
 # <out>: the arguments that give a launcher its library directories, in
@@ -669,12 +693,7 @@ endfunction()
 # steps of its own, which its own target's link makes.
 function(_sk_route_directory name)
   get_property(launcher_set TARGET ${name} PROPERTY _SK_SET)
-  _sk_launcher_args_file(args_file ${name})
-  _sk_launcher_link_depends(${name} "${args_file}")
-  target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
-  target_link_options(${name} PRIVATE "--sk-args=${args_file}")
-  _sk_note_tool()
-  set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_LINK ON)
+  _sk_stamp_link(args_file ${name})
   set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON _SK_ARGS_FILE "${args_file}")
   _sk_directory_target(directory_target "${launcher_set}")
   _sk_program_waits(${name} ${directory_target})
@@ -683,12 +702,20 @@ endfunction()
 # The route link: the launcher's target in all, its link sk-launcher
 # --link, by the rule of the language SK_LAUNCHER.
 function(_sk_route_link name)
-  _sk_launcher_args_file(args_file ${name})
-  _sk_launcher_link_depends(${name} "${args_file}")
+  _sk_stamp_link(args_file ${name})
+endfunction()
+
+# The link of the routes link and directory: sk-launcher --link on the
+# launcher's file of arguments (<args_file>), by the rule of the language
+# SK_LAUNCHER.
+function(_sk_stamp_link args_file name)
+  _sk_launcher_args_file(file ${name})
+  _sk_launcher_link_depends(${name} "${file}")
   target_sources(${name} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
-  target_link_options(${name} PRIVATE "--sk-args=${args_file}")
+  target_link_options(${name} PRIVATE "--sk-args=${file}")
   _sk_note_tool()
   set_property(DIRECTORY PROPERTY _SK_LAUNCHERS_LINK ON)
+  set(${args_file} "${file}" PARENT_SCOPE)
 endfunction()
 
 # The route stub: the target links a stub of one line, which sk-launcher
@@ -1057,17 +1084,8 @@ function(_sk_check_files)
   if(multi)
     return()
   endif()
-  _sk_project_targets(targets "${CMAKE_SOURCE_DIR}" BUILDSYSTEM_TARGETS)
+  _sk_programs_without_launcher(targets)
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "EXECUTABLE")
-      continue()
-    endif()
-    get_target_property(launcher ${target} _SK_LAUNCHER)
-    get_target_property(owner ${target} SK_LAUNCHER_FILE)
-    if(launcher OR owner)
-      continue()
-    endif()
     _sk_kept_value(output_name ${target} OUTPUT_NAME)
     get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
     if(NOT dir)

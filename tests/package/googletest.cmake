@@ -15,8 +15,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 if(NOT STEP_DIR)
   set(STEP_DIR googletest)
 endif()
-set(cmake "${CMAKE_COMMAND}")
-set(ctest "${CMAKE_CTEST_COMMAND}")
 set(build "${WORK}/${STEP_DIR}/build")
 set(installed "${WORK}/${STEP_DIR}/installed")
 file(REMOVE_RECURSE "${build}" "${installed}")
@@ -32,7 +30,7 @@ set(cores 4)
 if(JOBS)
   set(cores ${JOBS})
 endif()
-run("configuring GoogleTest" 60 COMMAND "${cmake}" -S "${GOOGLETEST}" -B "${build}"
+run("configuring GoogleTest" 60 COMMAND "${CMAKE_COMMAND}" -S "${GOOGLETEST}" -B "${build}"
     -G "${GENERATOR}" ${opt_in} -DBUILD_SHARED_LIBS=ON -DBUILD_GMOCK=OFF
     -Dgtest_build_tests=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python=ON
     STATUS rc OUTPUT out ERROR err)
@@ -41,8 +39,8 @@ run("configuring GoogleTest" 60 COMMAND "${cmake}" -S "${GOOGLETEST}" -B "${buil
 if(NOT rc EQUAL 0 OR err MATCHES "StagekitLaunch|StagekitLauncher/|CMP0087")
   message(FATAL_ERROR "configuring GoogleTest: status ${rc}, no warning of the package's expected:\n${out}${err}")
 endif()
-run("building GoogleTest" 240 COMMAND "${cmake}" --build "${build}" -j ${cores})
-run("GoogleTest's tests" 240 COMMAND "${ctest}" --test-dir "${build}" -j ${cores}
+run("building GoogleTest" 240 COMMAND "${CMAKE_COMMAND}" --build "${build}" -j ${cores})
+run("GoogleTest's tests" 240 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -j ${cores}
     --output-on-failure --no-tests=error --timeout 120 STATUS rc OUTPUT out ERROR err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "GoogleTest's tests failed through their launchers:\n${out}${err}")
@@ -51,7 +49,7 @@ string(REGEX MATCH "tests passed, 0 tests failed out of ([0-9]+)" passed "${out}
 set(count ${CMAKE_MATCH_1})
 
 # Each test's program, with the emulator alone (natively, alone): it fails.
-run("ctest --show-only" 20 COMMAND "${ctest}" --test-dir "${build}" --show-only=json-v1
+run("ctest --show-only" 20 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" --show-only=json-v1
     STATUS rc OUTPUT json ERROR err)
 string(JSON tests GET "${json}" tests)
 string(JSON n LENGTH "${tests}")
@@ -83,13 +81,13 @@ endforeach()
 
 # GoogleTest installed (with its DLLs, cross), then a project on it whose
 # tests are discovered when it is built.
-run("installing GoogleTest" 60 COMMAND "${cmake}" --install "${build}" --prefix "${installed}")
+run("installing GoogleTest" 60 COMMAND "${CMAKE_COMMAND}" --install "${build}" --prefix "${installed}")
 set(discover "${WORK}/${STEP_DIR}/discover")
 file(REMOVE_RECURSE "${discover}")
-run("configuring the discovering project" 60 COMMAND "${cmake}" -S "${CONSUMERS}/discover"
+run("configuring the discovering project" 60 COMMAND "${CMAKE_COMMAND}" -S "${CONSUMERS}/discover"
     -B "${discover}" -G "${GENERATOR}" ${opt_in} "-DCMAKE_PREFIX_PATH=${installed}")
-run("building the discovering project" 120 COMMAND "${cmake}" --build "${discover}")
-run("the discovered tests" 60 COMMAND "${ctest}" --test-dir "${discover}" --output-on-failure
+run("building the discovering project" 120 COMMAND "${CMAKE_COMMAND}" --build "${discover}")
+run("the discovered tests" 60 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${discover}" --output-on-failure
     --no-tests=error STATUS rc OUTPUT out ERROR err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "Discovered.First" OR NOT out MATCHES "Discovered.Second"
    OR NOT out MATCHES "tests passed, 0 tests failed out of 2")

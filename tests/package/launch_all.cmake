@@ -20,8 +20,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 if(NOT STEP_DIR)
   set(STEP_DIR launch_all)
 endif()
-set(cmake "${CMAKE_COMMAND}")
-set(ctest "${CMAKE_CTEST_COMMAND}")
 set(src "${WORK}/${STEP_DIR}/src")
 set(build "${WORK}/${STEP_DIR}/build")
 copy_consumers("${src}")
@@ -32,7 +30,7 @@ if(WINEPREFIX)
 else()
   set(opt_in "-DCMAKE_PROJECT_TOP_LEVEL_INCLUDES=${package_dir}/StagekitLaunchAll.cmake")
 endif()
-run("configuring the project with the opt-in" 30 COMMAND "${cmake}" -S "${src}/launch-all"
+run("configuring the project with the opt-in" 30 COMMAND "${CMAKE_COMMAND}" -S "${src}/launch-all"
     -B "${build}" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${prefix}" ${opt_in}
     STATUS rc OUTPUT out ERROR err)
 if(NOT rc EQUAL 0)
@@ -46,17 +44,17 @@ string(REGEX MATCHALL "gets no launcher" warnings "${flat}")
 list(LENGTH warnings count)
 if(NOT count EQUAL 2
    OR NOT flat MATCHES "StagekitLaunchAll: late_place gets no launcher: the output directory '[^']*/late/[$]<LOWER_CASE:[$]<CONFIG>>' holds a generator expression"
-   OR NOT flat MATCHES "StagekitLaunchAll: spaced gets no launcher: its file name 'spaced name' cannot stand")
+   OR NOT flat MATCHES "StagekitLaunchAll: spaced gets no launcher: the program's file name 'spaced name' [(]the OUTPUT_NAME[)] cannot stand")
   message(FATAL_ERROR "expected a warning naming late_place and one naming spaced, got ${count}:\n${err}")
 endif()
-run("building the project" 60 COMMAND "${cmake}" --build "${build}")
+run("building the project" 60 COMMAND "${CMAKE_COMMAND}" --build "${build}")
 
 set(configs "")
 set(ctest_config "")
 if(GENERATOR MATCHES "Multi-Config")
   set(configs Debug Release)
   set(ctest_config -C Debug)
-  run("building the project's Release" 60 COMMAND "${cmake}" --build "${build}" --config Release)
+  run("building the project's Release" 60 COMMAND "${CMAKE_COMMAND}" --build "${build}" --config Release)
 endif()
 set(expected "hello from libgreet\nhello from libinner\n")
 function(check_text file arg)
@@ -112,7 +110,7 @@ foreach(config IN LISTS configs ITEMS "")
 endforeach()
 
 # The tests, each of them through the launcher: the program alone fails.
-run("ctest" 60 COMMAND "${ctest}" --test-dir "${build}" ${ctest_config} --output-on-failure
+run("ctest" 60 COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}" ${ctest_config} --output-on-failure
     --no-tests=error)
 
 # The program outside all, built by its name alone, gets its launcher too.
@@ -122,7 +120,7 @@ if(configs)
   set(config_arg --config Debug)
   set(app "${app}/Debug")
 endif()
-run("building on_demand by name" 60 COMMAND "${cmake}" --build "${build}" --target on_demand ${config_arg})
+run("building on_demand by name" 60 COMMAND "${CMAKE_COMMAND}" --build "${build}" --target on_demand ${config_arg})
 run("on_demand" 10 COMMAND ${emulator} "${app}/on_demand${exe}" by_name STATUS rc OUTPUT out ERROR err)
 string(REPLACE "\r\n" "\n" out "${out}")
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "${expected}arg by_name\n")
